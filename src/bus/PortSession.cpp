@@ -1,0 +1,48 @@
+// Port sessions over the shared port object.
+#include "bus/PortSession.h"
+
+#include <utility>
+
+namespace vemro {
+
+PortSession::PortSession(PortSession&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)), error_(other.error_) {}
+
+PortSession& PortSession::operator=(PortSession&& other) noexcept {
+    if (this != &other) {
+        close();
+        owner_ = std::exchange(other.owner_, nullptr);
+        error_ = other.error_;
+    }
+    return *this;
+}
+
+PortSession::~PortSession() { close(); }
+
+SerialPort& PortSession::port() const { return owner_->com_; }
+
+void PortSession::close() {
+    if (owner_ == nullptr) return;
+    // Closing never reports anything: a port whose device vanished is already closed.
+    (void)owner_->com_.close();
+    std::exchange(owner_, nullptr)->release();
+}
+
+PortSession SharedPort::open(std::int16_t comPortNumber, bool resetReadLength) {
+    if (held_) return PortSession(nullptr, PortError::AlreadyOpen);
+    ErrorState errors;
+    errors.note(com_.setCommPort(comPortNumber));
+    if (resetReadLength) errors.note(com_.setInputLen(0));
+    errors.note(com_.open());
+    if (errors.failed()) {
+        // An open that half-succeeded must not leave the port open for nobody.
+        if (errors.first() != PortError::AlreadyOpen && com_.isOpen()) (void)com_.close();
+        return PortSession(nullptr, errors.first());
+    }
+    held_ = true;
+    return PortSession(this, PortError::None);
+}
+
+void SharedPort::release() { held_ = false; }
+
+}  // namespace vemro

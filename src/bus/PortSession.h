@@ -1,0 +1,61 @@
+// Port sessions: the one port object is shared; only the holder of a session talks on it and closes it.
+#pragma once
+
+#include <cstdint>
+
+#include "bus/SerialPort.h"
+
+namespace vemro {
+
+class SharedPort;
+
+// Holds the open port for one batch of exchanges and closes it on every path. Move-only.
+// A session that failed to open holds nothing: it converts to false and error() says why.
+class PortSession {
+public:
+    PortSession() = default;
+    PortSession(PortSession&& other) noexcept;
+    PortSession& operator=(PortSession&& other) noexcept;
+    PortSession(const PortSession&) = delete;
+    PortSession& operator=(const PortSession&) = delete;
+    ~PortSession();
+
+    explicit operator bool() const { return owner_ != nullptr; }
+    PortError error() const { return error_; }
+    // The port, for SendCommand and ReceiveAnswer. Only valid while the session holds it.
+    SerialPort& port() const;
+    // Closes the port and gives it back; later calls do nothing.
+    void close();
+
+private:
+    friend class SharedPort;
+    PortSession(SharedPort* owner, PortError error) : owner_(owner), error_(error) {}
+
+    SharedPort* owner_ = nullptr;
+    PortError error_ = PortError::None;
+};
+
+// The port object `Com` as its users share it.
+class SharedPort {
+public:
+    explicit SharedPort(SerialPort& com) : com_(com) {}
+    SharedPort(const SharedPort&) = delete;
+    SharedPort& operator=(const SharedPort&) = delete;
+
+    // The port use pattern: clear the error state, select `comPortNumber`, optionally set the read
+    // length to 0 (the polling cycle), open. Fails without touching the port when a session holds it.
+    PortSession open(std::int16_t comPortNumber, bool resetReadLength = false);
+    // True while a session holds the port.
+    bool held() const { return held_; }
+    // The bare port object, for applying line parameters and for the port probe; never for exchanges.
+    SerialPort& com() { return com_; }
+
+private:
+    friend class PortSession;
+    void release();
+
+    SerialPort& com_;
+    bool held_ = false;
+};
+
+}  // namespace vemro

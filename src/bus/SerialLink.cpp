@@ -1,0 +1,44 @@
+// The paced exchange on the module bus.
+#include "bus/SerialLink.h"
+
+namespace vemro {
+
+void pumpTimes(Pump& pump, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) pump.pump();
+}
+
+bool SendCommand(SerialPort& port, Pump& pump, const std::string& command) {
+    if (command.size() > kMaxCommandLength) return false;
+    if (port.write("\r") != PortError::None) return false;
+    pumpTimes(pump, kSendLeadPumps);
+    for (char c : command) {
+        if (port.write(std::string_view(&c, 1)) != PortError::None) return false;
+        pumpTimes(pump, kPumpsPerCharacter);
+    }
+    if (port.write("\r") != PortError::None) return false;
+    pumpTimes(pump, kSendTailPumps);
+    return true;
+}
+
+std::string ReceiveAnswer(SerialPort& port, Pump& pump) {
+    std::int64_t counter = 1;
+    while (counter <= kReceiveLeadPumps) {
+        pump.pump();
+        ++counter;
+    }
+    std::string collected;
+    std::string received;
+    do {
+        ++counter;
+        pump.pump();
+        received.clear();
+        if (port.read(received) != PortError::None) return {};
+        collected += received;
+    } while (collected.find('\r') == std::string::npos && counter != kReceiveGiveUp);
+    if (counter == kReceiveGiveUp) return {};
+    return collected;
+}
+
+void Pause(Pump& pump) { pumpTimes(pump, kPausePumps); }
+
+}  // namespace vemro

@@ -1,0 +1,63 @@
+// The operations the program needs of the serial port object `Com`; any port facility can stand behind them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vemro {
+
+// What went wrong in a port operation; None is success.
+enum class PortError {
+    None,
+    AlreadyOpen,      // selecting the port number or opening while the port is open
+    NotOpen,          // writing, reading or closing a closed port
+    NoDevice,         // the COM number names no device, or the device does not exist
+    Busy,             // in use by another program
+    NoPermission,     // the user may not open the device
+    InvalidArgument,  // a setting text or mode the port does not know
+    DeviceGone,       // the device disappeared while open
+    Io,               // any other failure of the device
+};
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // `CommPort`: n means COMn. Fails while the port is open.
+    virtual PortError setCommPort(std::int16_t n) = 0;
+    virtual std::int16_t commPort() const = 0;
+    // `Settings`, e.g. "19200,N,8,1".
+    virtual PortError setSettings(const std::string& settings) = 0;
+    // `Handshaking`: 0 = none.
+    virtual PortError setHandshaking(int mode) = 0;
+    // `InputMode`: 0 = text, one byte per character.
+    virtual PortError setInputMode(int mode) = 0;
+    // `InputLen`: 0 = a read returns everything that has arrived.
+    virtual PortError setInputLen(int length) = 0;
+    // `PortOpen` = true / false. Opening fails while open, for a missing device and for a busy one.
+    virtual PortError open() = 0;
+    virtual PortError close() = 0;
+    // `PortOpen` read.
+    virtual bool isOpen() const = 0;
+    // `Output`: every byte goes out as one character.
+    virtual PortError write(std::string_view bytes) = 0;
+    // `Input`: the bytes received since the last read, empty when nothing arrived; never waits.
+    virtual PortError read(std::string& received) = 0;
+};
+
+// Collects the first error of a group of steps, so a caller can test once after the group.
+class ErrorState {
+public:
+    void clear() { first_ = PortError::None; }
+    void note(PortError e) {
+        if (first_ == PortError::None) first_ = e;
+    }
+    bool failed() const { return first_ != PortError::None; }
+    PortError first() const { return first_; }
+
+private:
+    PortError first_ = PortError::None;
+};
+
+}  // namespace vemro

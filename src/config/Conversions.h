@@ -1,0 +1,29 @@
+// The original platform's conversions of text to numbers and truth values, and of numbers to text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vemro {
+
+// The number at the start of `text`, read as the platform's Val did; nullopt on overflow beyond the
+// double range. Blanks, tabs and line feeds are skipped wherever they stand; no number gives 0.
+std::optional<double> Val(std::string_view text);
+
+// A number taken to a 16-bit whole number, halves to the even neighbour; nullopt outside -32768..32767.
+std::optional<std::int16_t> toInt16(double value);
+
+// A whole number read from a settings value as the platform's conversion did (banker's rounding,
+// 16-bit range); nullopt when the text is no number or does not fit.
+std::optional<std::int16_t> textToInt16(std::string_view text);
+
+// A truth value read from text: "True"/"False", "Wahr"/"Falsch" in any letter case, or a number
+// (0 is false, any other true); nullopt for any other text.
+std::optional<bool> textToBool(std::string_view text);
+
+// "True" or "False", as the platform wrote a truth value.
+std::string boolToText(bool value);
+
+}  // namespace vemro
