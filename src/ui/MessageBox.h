@@ -1,0 +1,25 @@
+// Modal message boxes titled with the program's title, with German buttons and a hook for tests.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "base/Messages.h"
+
+class QWidget;
+
+namespace vemro::ui {
+
+// Shows a modal box; `text` is Windows-1252 and its carriage returns become line breaks.
+MessageAnswer showMessage(QWidget* parent, const std::string& text, MessageIcon icon,
+                          MessageButtons buttons = MessageButtons::Ok);
+
+// While a hook is set, no box appears: the hook receives each message and gives the answer.
+using MessageHook = std::function<MessageAnswer(const std::string& text, MessageIcon, MessageButtons)>;
+void setMessageHook(MessageHook hook);
+
+// The text as the box shows it: Windows-1252 decoded, carriage returns as line breaks.
+QString messageDisplayText(const std::string& text);
+
+}  // namespace vemro::ui
