@@ -1,0 +1,77 @@
+// The command language: message texts, and how poll and setting answers are read.
+#include <gtest/gtest.h>
+
+#include "bus/CommandLanguage.h"
+#include "bus/SerialDevices.h"
+
+namespace vemro {
+namespace {
+
+TEST(CommandLanguage, MessagesJoinPrefixAndTagWithNothingElse) {
+    EXPECT_EQ(pollQuery("1: ", "tempbrenner"), "1: tempbrenner");
+    EXPECT_EQ(pollQuery(": ", "tempraum"), ": tempraum");
+    EXPECT_EQ(settingRead("1: ", "gluehzeit"), "1: gluehzeit ?");
+    EXPECT_EQ(settingWrite("2: ", "kfaktor", "3"), "2: kfaktor 3");
+    EXPECT_EQ(settingWrite("1: ", "pellets", ""), "1: pellets ");
+    EXPECT_EQ(moduleStart("2: "), "2: start");
+    EXPECT_EQ(moduleStop("2: "), "2: stop");
+    EXPECT_EQ(heaterStartUp("1: "), "1: anlauf");
+}
+
+TEST(CommandLanguage, WriteNeverCarriesALineEndInsideTheValue) {
+    EXPECT_EQ(settingWrite("1: ", "vref", "25\r"), "1: vref 25");
+    EXPECT_EQ(settingWrite("1: ", "vref", "2\r\n5"), "1: vref 25");
+}
+
+struct AnswerCase {
+    const char* answer;
+    const char* shown;
+};
+
+class PollAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(PollAnswer, KeepsTheFirstNumberWithSignAndDecimals) {
+    EXPECT_EQ(readPollAnswer(GetParam().answer), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PollAnswer,
+                         ::testing::Values(AnswerCase{"65\r", "65"}, AnswerCase{"65 C\r", "65"},
+                                           AnswerCase{"-5.5\r", "-5.5"}, AnswerCase{"21.5\r", "21.5"},
+                                           AnswerCase{"21,5\r", "21,5"}, AnswerCase{"abc\r", ""},
+                                           AnswerCase{"\r", ""}, AnswerCase{"T=48.\r", "48"},
+                                           AnswerCase{"- 5\r", "5"}, AnswerCase{"1.2.3\r", "1.2"},
+                                           AnswerCase{"21\r5", "21"}, AnswerCase{"x-7y\r", "-7"}));
+
+TEST(CommandLanguage, SettingAnswerLosesItsLineEnd) {
+    EXPECT_EQ(readSettingAnswer("25\r"), "25");
+    EXPECT_EQ(readSettingAnswer("1\r\n"), "1");
+    EXPECT_EQ(readSettingAnswer("\r"), "");
+    EXPECT_EQ(readSettingAnswer("12 s\r99"), "12 s");
+    EXPECT_EQ(readSettingAnswer(std::string("\xE4\r", 2)), "\xE4");
+}
+
+TEST(CommandLanguage, AnyAnswerButTheEmptyOneAcknowledges) {
+    EXPECT_TRUE(isAcknowledged("OK\r"));
+    EXPECT_TRUE(isAcknowledged("ERR\r"));
+    EXPECT_FALSE(isAcknowledged(""));
+}
+
+#ifndef _WIN32
+TEST(SerialDevices, DefaultTableAndSettingsEntries) {
+    DeviceMap map{{5, "/dev/serial/by-id/usb-rs485"}, {2, "ttySIM"}};
+    EXPECT_EQ(deviceForComPort(1, {}), "/dev/ttyS0");
+    EXPECT_EQ(deviceForComPort(4, {}), "/dev/ttyS3");
+    EXPECT_EQ(deviceForComPort(5, {}), "/dev/ttyUSB0");
+    EXPECT_EQ(deviceForComPort(12, {}), "/dev/ttyUSB7");
+    EXPECT_EQ(deviceForComPort(13, {}), "/dev/ttyACM0");
+    EXPECT_EQ(deviceForComPort(16, {}), "/dev/ttyACM3");
+    EXPECT_EQ(deviceForComPort(0, {}), "");
+    EXPECT_EQ(deviceForComPort(17, {}), "");
+    EXPECT_EQ(deviceForComPort(-1, {}), "");
+    EXPECT_EQ(deviceForComPort(5, map), "/dev/serial/by-id/usb-rs485");
+    EXPECT_EQ(deviceForComPort(2, map, "/opt/vemro"), "/opt/vemro/ttySIM");
+}
+#endif
+
+}  // namespace
+}  // namespace vemro
