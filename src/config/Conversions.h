@@ -15,6 +15,10 @@ std::optional<double> Val(std::string_view text);
 // A number taken to a 16-bit whole number, halves to the even neighbour; nullopt outside -32768..32767.
 std::optional<std::int16_t> toInt16(double value);
 
+// The number that the whole of `text` is, blanks and tabs around it aside, in Val's grammar without
+// blanks inside it ("12", " 2.5 ", "&H10", "1E3"); nullopt for any other text and on overflow.
+std::optional<double> textToNumber(std::string_view text);
+
 // A whole number read from a settings value as the platform's conversion did (banker's rounding,
 // 16-bit range); nullopt when the text is no number or does not fit.
 std::optional<std::int16_t> textToInt16(std::string_view text);

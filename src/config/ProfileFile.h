@@ -1,11 +1,18 @@
 // ReadIni and WriteIni: one key of a profile file, read and written as the Windows profile functions do.
 #pragma once
 
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vemro {
 
 inline constexpr std::size_t kProfileValueMax = 254;  // a 255-character buffer less its terminator
+
+// The path of the profile file `baseName`.ini in the folder `dir`: "dir/baseName.ini"; an empty `dir`
+// is the current folder.
+std::string profilePath(const std::string& dir, const std::string& baseName);
 
 // The value of `key` in `section` of the file `dir`/`baseName`.ini; empty when the file, the section
 // or the key is missing. Names match without regard to letter case; the value is cut to 254 bytes.
@@ -13,8 +20,35 @@ std::string ReadIni(const std::string& dir, const std::string& baseName, const s
                     const std::string& key);
 
 // Sets `key` in `section` to `value`, creating the file, section or key as needed and keeping every
-// other line byte for byte. The file is replaced atomically. Returns false when it could not be written.
+// other line byte for byte. The file is replaced atomically. Returns false when it could not be written
+// (a file without any write permission counts as read-only even for a user who could override that),
+// and refuses (false, file untouched) names or values that would break the file's structure: a line
+// end anywhere, an empty name, "]" in the section, "=" in the key or a key starting with ";" or "[".
 bool WriteIni(const std::string& dir, const std::string& baseName, const std::string& section,
               const std::string& key, const std::string& value);
+
+// One key for WriteIniEntries.
+struct ProfileEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// Sets every entry in turn as WriteIni would and replaces the file once: either all entries reach the
+// file or, when one is refused or the file cannot be written, none does and false is returned.
+bool WriteIniEntries(const std::string& dir, const std::string& baseName,
+                     const std::vector<ProfileEntry>& entries);
+
+// A profile file read once, for many look-ups that each give exactly what ReadIni would give.
+class ProfileSnapshot {
+public:
+    // Reads `dir`/`baseName`.ini; a missing or unreadable file is an empty one.
+    ProfileSnapshot(const std::string& dir, const std::string& baseName);
+    // What ReadIni would return for `section` and `key`.
+    std::string value(std::string_view section, std::string_view key) const;
+
+private:
+    std::map<std::string, std::map<std::string, std::string>> sections_;  // by names in folded case
+};
 
 }  // namespace vemro

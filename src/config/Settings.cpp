@@ -1,0 +1,73 @@
+// Loading the program settings from the settings file at start-up and saving them at the end.
+#include "config/Settings.h"
+
+#include <cmath>
+
+#include "config/Conversions.h"
+#include "config/ProfileFile.h"
+
+namespace vemro {
+namespace {
+
+constexpr int kComPortsMapped = 16;
+constexpr int kPumpQuantumMaxUs = 100000;
+
+std::vector<std::string> readQueries(const ProfileSnapshot& file, const std::string& section) {
+    std::vector<std::string> queries;
+    for (int n = 1;; ++n) {
+        std::string name = file.value(section, "Abfrage" + std::to_string(n));
+        if (name.empty()) break;
+        queries.push_back(std::move(name));
+    }
+    return queries;
+}
+
+int readPumpQuantum(const std::string& text) {
+    const std::optional<double> us = textToNumber(text);
+    if (!us || *us != std::floor(*us) || *us < 1 || *us > kPumpQuantumMaxUs) return kDefaultPumpQuantumUs;
+    return static_cast<int>(*us);
+}
+
+}  // namespace
+
+std::string settingsFilePath(const Settings& s) { return profilePath(s.SettingsDir, s.SettingsBaseName); }
+
+void LoadSettings(Settings& s, SerialPort& com) {
+    s.ComPortNumber = 0;
+    s.PortSettings = "19200,N,8,1";
+    // A port that refuses these shows it when a user opens it, and that user reports it.
+    com.setSettings(s.PortSettings);
+    com.setHandshaking(0);
+    com.setInputMode(0);
+    s.SettingsBaseName = "Einstellungen";
+
+    // One reading of the file serves every key, so a long query list costs one pass, not one per key.
+    const ProfileSnapshot file(s.SettingsDir, s.SettingsBaseName);
+    s.ComPortNumber = textToInt16(file.value("Programm", "COMPort")).value_or(0);
+    s.RefreshSeconds = textToInt16(file.value("Programm", "AkInterval")).value_or(0);
+    s.LoggingEnabled = textToBool(file.value("Programm", "Logging")).value_or(false);
+    s.HeaterPrefix = file.value("Heizung", "Adresse") + ": ";
+    s.ControllerPrefix = file.value("Regler", "Adresse") + ": ";
+    s.HeaterQueries = readQueries(file, "Heizung");
+    s.ControllerQueries = readQueries(file, "Regler");
+
+    s.PumpQuantumUs = readPumpQuantum(file.value("Programm", "PumpQuantum"));
+    s.LogDirectory = file.value("Programm", "LogVerzeichnis");
+    s.SchoolWebAddress = file.value("Programm", "Webadresse");
+    s.SerialDevices.clear();
+    for (int n = 1; n <= kComPortsMapped; ++n) {
+        std::string device = file.value("Schnittstellen", "COM" + std::to_string(n));
+        if (!device.empty()) s.SerialDevices.emplace(n, std::move(device));
+    }
+}
+
+bool SaveSettings(const Settings& s) {
+    // The original ignored a failed write, and the run's changes were lost without a word; the caller
+    // now learns of it. The three keys go into the file in one replacement: all of them or none.
+    return WriteIniEntries(s.SettingsDir, s.SettingsBaseName,
+                           {{"Programm", "COMPort", std::to_string(s.ComPortNumber)},
+                            {"Programm", "AkInterval", std::to_string(s.RefreshSeconds)},
+                            {"Programm", "Logging", boolToText(s.LoggingEnabled)}});
+}
+
+}  // namespace vemro

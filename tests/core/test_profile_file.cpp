@@ -1,0 +1,289 @@
+// Profile files: how keys are found, how the file is rewritten, and when a write is refused.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "config/ProfileFile.h"
+#include "support/TempDir.h"
+
+namespace vemro {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBase = "Einstellungen";
+constexpr const char* kFile = "Einstellungen.ini";
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+struct ReadCase {
+    const char* name;
+    std::string content;
+    const char* section;
+    const char* key;
+    std::string expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadIniCase : public ::testing::TestWithParam<ReadCase> {
+protected:
+    test::TempDir dir;
+};
+
+TEST_P(ReadIniCase, FindsTheValueAsTheProfileFunctionsDo) {
+    const ReadCase& c = GetParam();
+    dir.write(kFile, c.content);
+    EXPECT_EQ(ReadIni(dir.str(), kBase, c.section, c.key), c.expected);
+    EXPECT_EQ(ProfileSnapshot(dir.str(), kBase).value(c.section, c.key), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadIniCase,
+    ::testing::Values(
+        ReadCase{"Plain", "[Programm]\r\nCOMPort=1\r\n", "Programm", "COMPort", "1"},
+        ReadCase{"NamesIgnoreCase", "[PROGRAMM]\r\ncomport=Ab\r\n", "programm", "COMPORT", "Ab"},
+        ReadCase{"Windows1252LettersIgnoreCase", "[Heizung\xC4]\r\nk=\xE4\x80\r\n", "heizung\xE4", "K",
+                 "\xE4\x80"},
+        ReadCase{"BlanksAroundAndInsideBrackets", "  [ Heizung ]  rest\r\nAdresse=1\r\n", "Heizung",
+                 "Adresse", "1"},
+        ReadCase{"RestOfHeaderLineIgnored", "[Heizung]x=2\r\nAdresse=1\r\n", "Heizung", "x", ""},
+        ReadCase{"LookupNamesTrimmed", "[A]\r\nk=1\r\n", " A ", "\tk ", "1"},
+        ReadCase{"BlanksAndTabsAroundKeyAndValue", "[A]\r\n \t key \t= \t value \t\r\n", "A", "key", "value"},
+        ReadCase{"InnerBlanksKept", "[A]\r\nmy key=a  b\r\n", "A", "my key", "a  b"},
+        ReadCase{"DoubleQuotesRemoved", "[A]\r\nk=\"abc\"\r\n", "A", "k", "abc"},
+        ReadCase{"SingleQuotesRemoved", "[A]\r\nk='abc'\r\n", "A", "k", "abc"},
+        ReadCase{"UnmatchedQuotesKept", "[A]\r\nk=\"abc'\r\n", "A", "k", "\"abc'"},
+        ReadCase{"LoneQuoteKept", "[A]\r\nk=\"\r\n", "A", "k", "\""},
+        ReadCase{"EmptyQuotes", "[A]\r\nk=\"\"\r\n", "A", "k", ""},
+        ReadCase{"QuotesAfterTrimmingKeepInnerBlanks", "[A]\r\nk= \" a \" \r\n", "A", "k", " a "},
+        ReadCase{"OnlyOnePairRemoved", "[A]\r\nk=\"\"x\"\"\r\n", "A", "k", "\"x\""},
+        ReadCase{"QuotesNotOuterKept", "[A]\r\nk=a\"b\"\r\n", "A", "k", "a\"b\""},
+        ReadCase{"CommentLineIsNoKey", "[A]\r\n;k=1\r\nk=2\r\n", "A", "k", "2"},
+        ReadCase{"IndentedCommentLineIsNoKey", "[A]\r\n  ;k=1\r\n", "A", "k", ""},
+        ReadCase{"SemicolonInsideValueIsText", "[A]\r\nk=1;2\r\n", "A", "k", "1;2"},
+        ReadCase{"HashIsText", "[A]\r\n#k=1\r\n", "A", "#k", "1"},
+        ReadCase{"HashKeyIsNotPlainKey", "[A]\r\n#k=1\r\n", "A", "k", ""},
+        ReadCase{"LinesBeforeFirstSectionIgnored", "k=1\r\n[A]\r\n", "A", "k", ""},
+        ReadCase{"LineWithoutEqualsIsNoKey", "[A]\r\nk\r\nk=1\r\n", "A", "k", "1"},
+        ReadCase{"EmptyValueIsAKeyAndWins", "[A]\r\nAbfrage3=\r\nAbfrage3=x\r\n", "A", "Abfrage3", ""},
+        ReadCase{"EqualsInsideValue", "[A]\r\nk=a=b\r\n", "A", "k", "a=b"},
+        ReadCase{"RepeatedKeyFirstWins", "[A]\r\nk=1\r\nk=2\r\n", "A", "k", "1"},
+        ReadCase{"RepeatedSectionOnlyFirstSearched", "[A]\r\nk=1\r\n[B]\r\n[a]\r\nj=2\r\n", "A", "j", ""},
+        ReadCase{"RepeatedSectionFirstCopyFound", "[A]\r\nk=1\r\n[B]\r\n[a]\r\nk=2\r\n", "A", "k", "1"},
+        ReadCase{"LfLineEnds", "[A]\nj=0\nk=1\n", "A", "k", "1"},
+        ReadCase{"CrLineEnds", "[A]\rj=0\rk=1\r", "A", "k", "1"},
+        ReadCase{"MixedLineEnds", "[A]\r\nj=0\rk=1\nl=2", "A", "l", "2"},
+        ReadCase{"LastLineWithoutLineEnd", "[A]\r\nk=1", "A", "k", "1"},
+        ReadCase{"BomSkipped", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "1"},
+        ReadCase{"UnclosedBracketOpensNoSection", "[A\r\nk=1\r\n", "A", "k", ""},
+        ReadCase{"KeysAfterUnclosedBracketStayInSection", "[A]\r\n[B\r\nk=1\r\n", "A", "k", "1"},
+        ReadCase{"MissingSection", "[A]\r\nk=1\r\n", "B", "k", ""},
+        ReadCase{"MissingKey", "[A]\r\nk=1\r\n", "A", "j", ""},
+        ReadCase{"ValueCutTo254", "[A]\r\nk=" + std::string(300, 'v') + "\r\n", "A", "k",
+                 std::string(254, 'v')},
+        ReadCase{"QuotesRemovedBeforeCut", "[A]\r\nk=\"" + std::string(260, 'v') + "\"\r\n", "A", "k",
+                 std::string(254, 'v')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadIni, MissingFileOrFolderReadsEmpty) {
+    test::TempDir dir;
+    EXPECT_EQ(ReadIni(dir.str(), kBase, "A", "k"), "");
+    EXPECT_EQ(ReadIni((dir.path() / "missing").string(), kBase, "A", "k"), "");
+    EXPECT_EQ(ProfileSnapshot(dir.str(), kBase).value("A", "k"), "");
+}
+
+struct WriteCase {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no file
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteIniCase : public ::testing::TestWithParam<WriteCase> {
+protected:
+    test::TempDir dir;
+};
+
+TEST_P(WriteIniCase, ChangesOnlyWhatItMustAndReadsBack) {
+    const WriteCase& c = GetParam();
+    if (c.before) dir.write(kFile, *c.before);
+    ASSERT_TRUE(WriteIni(dir.str(), kBase, c.section, c.key, c.value));
+    EXPECT_EQ(dir.read(kFile), c.after);
+    EXPECT_EQ(ReadIni(dir.str(), kBase, c.section, c.key), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WriteIniCase,
+    ::testing::Values(
+        WriteCase{"ValueReplaced", "[Programm]\r\nCOMPort=1\r\nAkInterval=2\r\n", "Programm", "COMPort", "12",
+                  "[Programm]\r\nCOMPort=12\r\nAkInterval=2\r\n"},
+        WriteCase{"FileSpellingKept", "[programm]\r\n  comport = 1 \r\n", "Programm", "COMPort", "12",
+                  "[programm]\r\ncomport=12\r\n"},
+        WriteCase{"OtherLinesKeepTheirBytesAndLineEnds",
+                  "; Kommentar \xE4\n[Heizung]\nAdresse=1\n[Programm]\nCOMPort=1\nLogging=False\n[Fremd]\nx=\x80\n",
+                  "Programm", "COMPort", "12",
+                  "; Kommentar \xE4\n[Heizung]\nAdresse=1\n[Programm]\nCOMPort=12\r\nLogging=False\n[Fremd]\nx=\x80\n"},
+        WriteCase{"CrOnlyFile", "[A]\rk=1\rj=2\r", "A", "k", "5", "[A]\rk=5\r\nj=2\r"},
+        WriteCase{"NewKeyAfterLastKeyLine", "[A]\r\nk=1\r\n\r\n; note\r\n[B]\r\nx=1\r\n", "A", "j", "2",
+                  "[A]\r\nk=1\r\nj=2\r\n\r\n; note\r\n[B]\r\nx=1\r\n"},
+        WriteCase{"NewKeyAfterHeaderOfKeylessSection", "[A]\r\n;k=1\r\n\r\n[B]\r\n", "A", "k", "2",
+                  "[A]\r\nk=2\r\n;k=1\r\n\r\n[B]\r\n"},
+        WriteCase{"NewKeyAfterLastLineWithoutLineEnd", "[A]\r\nk=1", "A", "j", "2", "[A]\r\nk=1\r\nj=2\r\n"},
+        WriteCase{"NewKeyAfterHeaderWithoutLineEnd", "[A]", "A", "k", "1", "[A]\r\nk=1\r\n"},
+        WriteCase{"NewKeyPastUnclosedBracket", "[A]\r\nk=1\r\n[B\r\n", "A", "j", "2",
+                  "[A]\r\nk=1\r\nj=2\r\n[B\r\n"},
+        WriteCase{"NewSectionAtEnd", "[A]\r\nk=1\r\n", "B", "j", "2", "[A]\r\nk=1\r\n[B]\r\nj=2\r\n"},
+        WriteCase{"NewSectionAfterLastLineWithoutLineEnd", "[A]\r\nk=1", "B", "j", "2",
+                  "[A]\r\nk=1\r\n[B]\r\nj=2\r\n"},
+        WriteCase{"NewSectionAfterLfLineEnd", "[A]\nk=1\n", "B", "j", "2", "[A]\nk=1\n[B]\r\nj=2\r\n"},
+        WriteCase{"NewSectionAfterCrLineEnd", "[A]\rk=1\r", "B", "j", "2", "[A]\rk=1\r[B]\r\nj=2\r\n"},
+        WriteCase{"MissingFileCreated", std::nullopt, "B", "j", "2", "[B]\r\nj=2\r\n"},
+        WriteCase{"EmptyFile", "", "B", "j", "2", "[B]\r\nj=2\r\n"},
+        WriteCase{"BomOnlyFile", "\xEF\xBB\xBF", "B", "j", "2", "\xEF\xBB\xBF[B]\r\nj=2\r\n"},
+        WriteCase{"BomKeptAndFirstLineFound", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "2",
+                  "\xEF\xBB\xBF[A]\r\nk=2\r\n"},
+        WriteCase{"RepeatedSectionFirstCopyWritten", "[A]\r\nk=1\r\n[B]\r\n[A]\r\nj=1\r\n", "A", "j", "2",
+                  "[A]\r\nk=1\r\nj=2\r\n[B]\r\n[A]\r\nj=1\r\n"},
+        WriteCase{"RepeatedKeyFirstReplaced", "[A]\r\nk=1\r\nk=2\r\n", "A", "k", "3", "[A]\r\nk=3\r\nk=2\r\n"},
+        WriteCase{"KeyBeforeFirstSectionUntouched", "k=1\r\n[A]\r\n", "A", "k", "2", "k=1\r\n[A]\r\nk=2\r\n"},
+        WriteCase{"Windows1252ValueWrittenAsGiven", "[A]\r\n", "A", "k", "\xE4 \x80", "[A]\r\nk=\xE4 \x80\r\n"},
+        WriteCase{"Windows1252SectionMatchesIgnoringCase", "[\xC4]\r\n", "\xE4", "k", "1", "[\xC4]\r\nk=1\r\n"},
+        WriteCase{"EmptyValue", "[A]\r\nk=1\r\n", "A", "k", "", "[A]\r\nk=\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteIniRefuses : public ::testing::TestWithParam<RefusedCase> {
+protected:
+    test::TempDir dir;
+};
+
+TEST_P(WriteIniRefuses, WhatWouldBreakTheFileAndLeavesItAlone) {
+    const RefusedCase& c = GetParam();
+    const std::string before = "[A]\r\nk=0\r\n";
+    dir.write(kFile, before);
+    EXPECT_FALSE(WriteIni(dir.str(), kBase, c.section, c.key, c.value));
+    EXPECT_EQ(dir.read(kFile), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, WriteIniRefuses,
+                         ::testing::Values(RefusedCase{"CrInValue", "A", "k", "1\r2"},
+                                           RefusedCase{"LfInValue", "A", "k", "1\n"},
+                                           RefusedCase{"CrInSection", "A\r", "k", "1"},
+                                           RefusedCase{"LfInKey", "A", "k\nj", "1"},
+                                           RefusedCase{"EmptySection", " ", "k", "1"},
+                                           RefusedCase{"EmptyKey", "A", "", "1"},
+                                           RefusedCase{"BracketInSection", "A]", "k", "1"},
+                                           RefusedCase{"EqualsInKey", "A", "k=j", "1"},
+                                           RefusedCase{"KeyLooksLikeComment", "A", ";k", "1"},
+                                           RefusedCase{"KeyLooksLikeSection", "A", "[k", "1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WriteIniEntries, WritesAllOrNothing) {
+    test::TempDir dir;
+    EXPECT_TRUE(WriteIniEntries(dir.str(), kBase, {{"A", "k", "1"}, {"B", "j", "2"}, {"A", "l", "3"}}));
+    EXPECT_EQ(dir.read(kFile), "[A]\r\nk=1\r\nl=3\r\n[B]\r\nj=2\r\n");
+
+    EXPECT_FALSE(WriteIniEntries(dir.str(), kBase, {{"A", "k", "9"}, {"A", "j", "x\ry"}}));
+    EXPECT_EQ(dir.read(kFile), "[A]\r\nk=1\r\nl=3\r\n[B]\r\nj=2\r\n");
+}
+
+class WriteIniFile : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    const std::string before = "[Programm]\r\nCOMPort=1\r\n";
+};
+
+TEST_F(WriteIniFile, FailsWhenTheFolderIsMissing) {
+    const fs::path missing = dir.path() / "missing" / "deeper";
+    EXPECT_FALSE(WriteIni(missing.string(), kBase, "Programm", "COMPort", "12"));
+    EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+TEST_F(WriteIniFile, FailsOnAReadOnlyFileEvenWhenPermissionsCouldBeOverridden) {
+    dir.write(kFile, before);
+    fs::permissions(dir.path() / kFile, fs::perms(0444));
+    EXPECT_FALSE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
+    EXPECT_EQ(dir.read(kFile), before);
+    EXPECT_EQ(modeOf(dir.path() / kFile), 0444u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(WriteIniFile, FailsInAReadOnlyFolder) {
+    if (::geteuid() == 0) GTEST_SKIP() << "folder permissions are not enforced for root";
+    dir.write(kFile, before);
+    fs::permissions(dir.path(), fs::perms(0555));
+    const bool written = WriteIni(dir.str(), kBase, "Programm", "COMPort", "12");
+    fs::permissions(dir.path(), fs::perms(0755));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.read(kFile), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(WriteIniFile, KeepsPermissionsAndLeavesNoTemporaryFile) {
+    dir.write(kFile, before);
+    fs::permissions(dir.path() / kFile, fs::perms(0640));
+    ASSERT_TRUE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
+    EXPECT_EQ(modeOf(dir.path() / kFile), 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(WriteIniFile, NewFileGetsTheUsualPermissions) {
+    const mode_t oldMask = ::umask(022);
+    const bool written = WriteIni(dir.str(), kBase, "Programm", "COMPort", "12");
+    ::umask(oldMask);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(modeOf(dir.path() / kFile), 0644u);
+}
+
+TEST_F(WriteIniFile, ThroughALinkRewritesTheTargetAndKeepsTheLink) {
+    fs::create_directory(dir.path() / "real");
+    dir.write("real/target.ini", before);
+    fs::create_symlink(dir.path() / "real" / "target.ini", dir.path() / kFile);
+    ASSERT_TRUE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / kFile));
+    EXPECT_EQ(dir.read("real/target.ini"), "[Programm]\r\nCOMPort=12\r\n");
+}
+
+TEST(ProfileFileLarge, TenMebibytesWithLongLinesReadAndWrite) {
+    test::TempDir dir;
+    std::string text = "[Gross]\r\n";
+    for (int i = 0; i < 100; ++i) text += "lang" + std::to_string(i) + "=" + std::string(100000, 'x') + "\r\n";
+    for (int i = 0; i < 50000; ++i) text += "k" + std::to_string(i) + "=v" + std::to_string(i) + "\r\n";
+    const std::string tail = "[Programm]\r\nCOMPort=1\r\n";
+    text += tail;
+    dir.write(kFile, text);
+
+    EXPECT_EQ(ReadIni(dir.str(), kBase, "Programm", "COMPort"), "1");
+    EXPECT_EQ(ReadIni(dir.str(), kBase, "Gross", "lang99"), std::string(254, 'x'));
+    EXPECT_EQ(ProfileSnapshot(dir.str(), kBase).value("Gross", "k49999"), "v49999");
+
+    ASSERT_TRUE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
+    ASSERT_TRUE(WriteIni(dir.str(), kBase, "Gross", "neu", "1"));
+    std::string expected = text.substr(0, text.size() - tail.size()) + "neu=1\r\n[Programm]\r\nCOMPort=12\r\n";
+    EXPECT_TRUE(dir.read(kFile) == expected);
+}
+
+}  // namespace
+}  // namespace vemro
