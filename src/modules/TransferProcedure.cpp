@@ -1,0 +1,229 @@
+// The settings transfer procedure shared by the heater, controller and storage dialogs.
+#include "modules/TransferProcedure.h"
+
+#include <algorithm>
+
+#include "bus/CommandLanguage.h"
+#include "bus/SerialLink.h"
+#include "modules/BandCheck.h"
+
+namespace vemro {
+
+// Marks the procedure busy for the length of one entry point and forgets an old close request.
+class TransferProcedure::PassGuard {
+public:
+    explicit PassGuard(TransferProcedure& p) : p_(p) {
+        p_.busy_ = true;
+        p_.closeRequested_ = false;
+    }
+    ~PassGuard() { p_.busy_ = false; }
+    PassGuard(const PassGuard&) = delete;
+    PassGuard& operator=(const PassGuard&) = delete;
+
+private:
+    TransferProcedure& p_;
+};
+
+TransferProcedure::TransferProcedure(const DialogTable& table, TransferView& view, SharedPort& port, Pump& pump,
+                                     const Settings& settings)
+    : table_(table),
+      view_(view),
+      port_(port),
+      pump_(pump),
+      settings_(settings),
+      changedFlags_(static_cast<std::size_t>(table.flagEntries), false) {}
+
+void TransferProcedure::markChanged(int index) {
+    if (index >= 0 && index < table_.flagEntries) changedFlags_[static_cast<std::size_t>(index)] = true;
+}
+
+bool TransferProcedure::changed(int index) const {
+    return index >= 0 && index < table_.flagEntries && changedFlags_[static_cast<std::size_t>(index)];
+}
+
+bool TransferProcedure::deferClose() {
+    if (!busy_) return false;
+    closeRequested_ = true;
+    return true;
+}
+
+AfterPass TransferProcedure::readAll() {
+    if (busy_) return AfterPass::Refused;
+    PassGuard guard(*this);
+    openProgress();
+    // A port that cannot be opened (another pass or the polling cycle holds it) means nothing is read,
+    // without a message; the session then holds nothing, so closing below never takes anyone's port.
+    PortSession session = port_.open(settings_.ComPortNumber);
+    if (session) readFields(session.port());
+    std::fill(changedFlags_.begin(), changedFlags_.end(), false);
+    view_.closeProgress();
+    session.close();
+    // Every dialog, the heater's included, opens for editing with what was read, even after a failed read.
+    return unlessCloseRequested(AfterPass::StayOpen);
+}
+
+void TransferProcedure::readFields(SerialPort& com) {
+    int failures = 0;
+    const int fields = static_cast<int>(table_.tags.size());
+    for (int i = 0; i < fields;) {
+        SendCommand(com, pump_, settingRead(prefix(table_.readPrefix), table_.tags[static_cast<std::size_t>(i)]));
+        moveBar(table_.readStep);
+        pumpTimes(pump_, kAnswerWaitPumps);
+        const std::string answer = ReceiveAnswer(com, pump_);
+        if (!answer.empty()) {
+            // Without its line end, so the text can be edited and compared (the controller's "1"/"2").
+            view_.setFieldText(i, readSettingAnswer(answer));
+            ++i;
+            continue;
+        }
+        moveBar(-table_.readStep);
+        if (++failures == kFailureLimit) {
+            notify(kReadFailedText, MessageIcon::Warning);
+            return;
+        }
+    }
+}
+
+AfterPass TransferProcedure::send() {
+    if (busy_) return AfterPass::Refused;
+    PassGuard guard(*this);
+    if (!checkPasses()) {
+        notify(table_.checkMessage, MessageIcon::Information);
+        return unlessCloseRequested(AfterPass::StayOpen);
+    }
+    if (view_.showMessage(std::string(kConfirmationText), MessageIcon::Warning, MessageButtons::YesNo) !=
+        MessageAnswer::Yes) {
+        return unlessCloseRequested(AfterPass::StayOpen);
+    }
+    openProgress();
+    PortSession session = port_.open(settings_.ComPortNumber);
+    if (!session) {
+        notify(kPortErrorText, MessageIcon::Error);
+        view_.closeProgress();
+        return unlessCloseRequested(AfterPass::StayOpen);
+    }
+    int failures = 0;
+    const bool completed =
+        sendFlaggedFields(session.port(), failures) && requestStartStop(session.port(), failures);
+    view_.closeProgress();
+    session.close();
+    if (completed) notify(kSettingsSentText, MessageIcon::None);
+    return AfterPass::Close;
+}
+
+// All three dialogs give up at the fifth unanswered exchange of a pass. The controller and storage
+// dialogs would otherwise repeat an unanswered write for ever against a silent module.
+bool TransferProcedure::sendFlaggedFields(SerialPort& com, int& failures) {
+    for (int i = 0; i < table_.sendableFields;) {
+        if (!changed(i)) {
+            ++i;
+            continue;
+        }
+        SendCommand(com, pump_,
+                    settingWrite(prefix(table_.sendPrefix), table_.tags[static_cast<std::size_t>(i)],
+                                 view_.fieldText(i)));
+        if (table_.sendBar == SendBarRule::StepWhenSent) moveBar(table_.sendStep);
+        pumpTimes(pump_, kAnswerWaitPumps);
+        if (isAcknowledged(ReceiveAnswer(com, pump_))) {
+            if (table_.sendBar == SendBarRule::StepWhenAnswered) moveBar(table_.sendStep);
+            ++i;
+        } else {
+            if (table_.sendBar == SendBarRule::StepWhenSent) moveBar(-table_.sendStep);
+            if (++failures == kFailureLimit) {
+                notify(kSendFailedText, MessageIcon::Warning);
+                return false;
+            }
+        }
+        pauses();
+    }
+    return true;
+}
+
+bool TransferProcedure::requestStartStop(SerialPort& com, int& failures) {
+    if (table_.startStop == StartStopRule::None) return true;
+    if (table_.startStop == StartStopRule::FromEmptyBar) setBar(0);
+    for (;;) {
+        // The choice is read at every attempt, as the user may change it while the pass runs. With
+        // neither option chosen (the controller dialog allows that) there is nothing to request.
+        const std::string tag = view_.startStopTag();
+        if (tag.empty()) return true;
+        pauses();
+        const std::string& modulePrefix = prefix(table_.sendPrefix);
+        SendCommand(com, pump_, tag == "stop" ? moduleStop(modulePrefix) : moduleStart(modulePrefix));
+        moveBar(table_.startStopStep);
+        pumpTimes(pump_, kAnswerWaitPumps);
+        const float barNow = bar_.value();
+        if (isAcknowledged(ReceiveAnswer(com, pump_))) return true;
+        if (table_.startStop == StartStopRule::FromEmptyBar) {
+            if (barNow >= kProgressMaximum) return true;
+        } else if (++failures == kFailureLimit) {
+            notify(kSendFailedText, MessageIcon::Warning);
+            return false;
+        }
+    }
+}
+
+AfterPass TransferProcedure::startUp() {
+    if (busy_) return AfterPass::Refused;
+    PassGuard guard(*this);
+    openProgress();
+    PortSession session = port_.open(settings_.ComPortNumber);
+    const bool opened = static_cast<bool>(session);
+    if (opened) {
+        pauses();
+        SendCommand(session.port(), pump_, heaterStartUp(prefix(table_.sendPrefix)));
+        moveBar(kProgressMaximum);
+        pumpTimes(pump_, kAnswerWaitPumps);
+        // One attempt only: the bar is full. The answer's content is not used.
+        (void)ReceiveAnswer(session.port(), pump_);
+    } else {
+        notify(kPortErrorText, MessageIcon::Error);
+    }
+    view_.closeProgress();
+    session.close();
+    if (opened) notify(kSettingsSentText, MessageIcon::None);
+    return AfterPass::Close;
+}
+
+const std::string& TransferProcedure::prefix(ModulePrefix which) const {
+    return which == ModulePrefix::Heater ? settings_.HeaterPrefix : settings_.ControllerPrefix;
+}
+
+bool TransferProcedure::checkPasses() const {
+    switch (table_.check) {
+    case DialogCheck::StartStopChosen:
+        return !view_.startStopTag().empty();
+    case DialogCheck::ControllerTypeChosen:
+        return !view_.controllerType().empty();
+    case DialogCheck::StorageBand:
+        return bandAccepted(view_.fieldText(0), view_.fieldText(1));
+    }
+    return false;
+}
+
+void TransferProcedure::openProgress() {
+    bar_ = ProgressBarValue{};
+    view_.openProgress();
+}
+
+void TransferProcedure::moveBar(double step) {
+    if (bar_.add(step)) view_.showProgress(bar_.value());
+}
+
+void TransferProcedure::setBar(double value) {
+    if (bar_.set(value)) view_.showProgress(bar_.value());
+}
+
+void TransferProcedure::pauses() {
+    for (int n = 0; n < kPausesAfterAttempt; ++n) Pause(pump_);
+}
+
+void TransferProcedure::notify(std::string_view text, MessageIcon icon) {
+    view_.showMessage(std::string(text), icon, MessageButtons::Ok);
+}
+
+AfterPass TransferProcedure::unlessCloseRequested(AfterPass result) const {
+    return closeRequested_ ? AfterPass::Close : result;
+}
+
+}  // namespace vemro

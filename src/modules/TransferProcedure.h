@@ -1,0 +1,96 @@
+// The settings transfer procedure: reading a module's parameters into a dialog and sending edits back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bus/PortSession.h"
+#include "bus/Pump.h"
+#include "config/Settings.h"
+#include "modules/DialogTables.h"
+#include "modules/TransferView.h"
+
+namespace vemro {
+
+inline constexpr std::int64_t kAnswerWaitPumps = 100;  // between sending a request and ReceiveAnswer
+inline constexpr int kPausesAfterAttempt = 3;          // Pause calls after every write or start/stop attempt
+inline constexpr int kFailureLimit = 5;                // unanswered exchanges that end a pass
+
+inline constexpr std::string_view kReadFailedText =
+    "Es k\xF6" "nnen keine Werte von der Hardware geholt werden.";
+inline constexpr std::string_view kSendFailedText =
+    "Es k\xF6" "nnen keine Werte an die Hardware geschickt werden.";
+inline constexpr std::string_view kConfirmationText =
+    "ACHTUNG!\rDas \xC4" "ndern von Werten kann die Anlage besch\xE4" "digen und die Funktion beeintr\xE4"
+    "chtigen\r\rTrotzdem speichern?";
+inline constexpr std::string_view kPortErrorText = "Fehler beim \xF6" "ffnen des COM-Ports";
+inline constexpr std::string_view kSettingsSentText = "Einstellungen gesendet";
+
+// What the dialog does once an entry point returns.
+enum class AfterPass {
+    Refused,   // a pass was already running: nothing happened
+    StayOpen,  // the dialog stays open with its edits and flags
+    Close,     // the dialog closes: the pass ended so, or a close was requested while it ran
+};
+
+// One per dialog instance; lives as long as the dialog and owns its ChangedFlags. Every wait pumps, so
+// the dialog's own events arrive while a pass runs: entry points refuse to start while busy(), and a
+// close request is deferred (deferClose) until the running pass returns. The dialog must not be
+// destroyed while an entry point is on the stack.
+class TransferProcedure {
+public:
+    TransferProcedure(const DialogTable& table, TransferView& view, SharedPort& port, Pump& pump,
+                      const Settings& settings);
+    TransferProcedure(const TransferProcedure&) = delete;
+    TransferProcedure& operator=(const TransferProcedure&) = delete;
+
+    // Load: reads every field from the module. Returns StayOpen (the dialog opens with what was read,
+    // also after a failed read), or Close when a close was requested meanwhile.
+    AfterPass readAll();
+    // Click of cmd_ok: check, confirmation, writing the flagged fields, start/stop request.
+    AfterPass send();
+    // Click of cmd_anlauf ("Heizung starten"): the heater's start-up request. Always ends with Close.
+    AfterPass startUp();
+
+    // Sets ChangedFlags(index): KeyDown (heater) or Change (controller, storage) of that member, and
+    // the controller's type boxes for kControllerTypeFlag. Indices outside the flags are ignored.
+    void markChanged(int index);
+    bool changed(int index) const;
+
+    // True while an entry point runs.
+    bool busy() const { return busy_; }
+    // Close box or "Abbrechen": while busy, remembers the request and returns true (the dialog stays; the
+    // running entry point then returns Close). Returns false when nothing runs: close at once.
+    bool deferClose();
+
+private:
+    class PassGuard;
+
+    void readFields(SerialPort& com);
+    // Both return false when the pass reached the failure limit; the warning has then been shown.
+    bool sendFlaggedFields(SerialPort& com, int& failures);
+    bool requestStartStop(SerialPort& com, int& failures);
+
+    const std::string& prefix(ModulePrefix which) const;
+    bool checkPasses() const;
+    void openProgress();
+    void moveBar(double step);
+    void setBar(double value);
+    void pauses();
+    void notify(std::string_view text, MessageIcon icon);
+    AfterPass unlessCloseRequested(AfterPass result) const;
+
+    const DialogTable& table_;
+    TransferView& view_;
+    SharedPort& port_;
+    Pump& pump_;
+    const Settings& settings_;
+    std::vector<bool> changedFlags_;
+    ProgressBarValue bar_;
+    bool busy_ = false;
+    bool closeRequested_ = false;
+};
+
+}  // namespace vemro
