@@ -1,0 +1,50 @@
+// What the polling cycle and the refresh toggle need of the main window frmMain.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/Messages.h"
+
+namespace vemro {
+
+// Background colours of the refresh indicator pic_aktualisieren.
+enum class IndicatorColour { Red, Green, Yellow };
+
+// Texts are Windows-1252 bytes; the window converts them at its widgets.
+class MainWindowView {
+public:
+    virtual ~MainWindowView() = default;
+
+    // Sets the caption of the control named `name` (e.g. "lbl_tempraum"); false when the window has
+    // no control of that name.
+    virtual bool setCaption(const std::string& name, const std::string& text) = 0;
+    // The caption of the control named `name`; empty when there is no such control.
+    virtual std::string caption(const std::string& name) const = 0;
+
+    // Background of pic_aktualisieren.
+    virtual void setRefreshIndicator(IndicatorColour colour) = 0;
+    // Switches tmr_aktualisierung (500 ms, ends the green flash) on or off.
+    virtual void setRefreshFlashTimer(bool on) = 0;
+    // Makes pic_systemfehler visible and starts tmr_systemfehler, which hides it 500 ms later.
+    virtual void showSystemFault() = 0;
+    // Shows or hides pic_logging.
+    virtual void setLoggingIndicatorVisible(bool visible) = 0;
+
+    // Interval of tmr_reload in milliseconds.
+    virtual void setReloadInterval(int milliseconds) = 0;
+    // Switches tmr_reload on or off.
+    virtual void setReloadTimer(bool on) = 0;
+
+    // The check mark of mnu_aktualisieren: set while refreshing is on.
+    virtual bool refreshChecked() const = 0;
+    virtual void setRefreshChecked(bool checked) = 0;
+
+    // A modal message box with the program's title; returns the button the user chose.
+    virtual MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) = 0;
+
+    // One sample for frmChart's AddData: room, burner, tank.
+    virtual void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) = 0;
+};
+
+}  // namespace vemro

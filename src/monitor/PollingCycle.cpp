@@ -1,0 +1,149 @@
+// One polling cycle: open the port, poll both modules, show, chart and log the values, close the port.
+#include "monitor/PollingCycle.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "bus/CommandLanguage.h"
+#include "bus/SerialLink.h"
+#include "config/Conversions.h"
+
+namespace vemro {
+
+namespace {
+
+constexpr char kLabelPrefix[] = "lbl_";
+constexpr char kRoomLabel[] = "lbl_tempraum";
+constexpr char kBurnerLabel[] = "lbl_tempbrenner";
+constexpr char kTankLabel[] = "lbl_tempkessel";
+
+// The chart's value of a label: its leading number as a 16-bit whole number, nullopt when it does not fit.
+std::optional<std::int16_t> chartValue(const std::string& caption) {
+    std::optional<double> number = Val(caption);
+    if (!number) return std::nullopt;
+    return toInt16(*number);
+}
+
+}  // namespace
+
+PollingCycle::PollingCycle(const Settings& settings, SharedPort& port, Pump& pump, LogState& log,
+                           std::string logDirectory, const Clock& clock, MainWindowView& window,
+                           RefreshToggle& toggle)
+    : settings_(settings),
+      port_(port),
+      pump_(pump, stopRequested_),
+      log_(log),
+      logDirectory_(std::move(logDirectory)),
+      clock_(clock),
+      window_(window),
+      toggle_(toggle) {}
+
+void PollingCycle::run() {
+    // A tick that falls due while a cycle waits in one of its pumps is dropped: the running cycle holds
+    // the port, and refreshing goes on with the next tick after it.
+    if (running_ || stopRequested_) return;
+    running_ = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{running_};
+    runCycle();
+}
+
+void PollingCycle::runCycle() {
+    window_.setRefreshIndicator(IndicatorColour::Green);
+    window_.setRefreshFlashTimer(true);
+
+    // The session closes the port on every path out of this function; a port that someone else holds
+    // is not opened and not closed here.
+    PortSession session = port_.open(settings_.ComPortNumber, true);
+    if (!session) {
+        portFailed();
+        return;
+    }
+
+    // The lists as they stand now: a dialog that runs during a pump cannot change what this cycle polls.
+    struct Batch {
+        std::string prefix;
+        std::vector<std::string> queryNames;
+    };
+    const Batch batches[] = {{settings_.HeaterPrefix, settings_.HeaterQueries},
+                             {settings_.ControllerPrefix, settings_.ControllerQueries}};
+    for (const Batch& batch : batches) {
+        std::size_t i = 0;
+        while (i < batch.queryNames.size()) {
+            switch (exchange(session, batch.prefix, batch.queryNames[i])) {
+            case Outcome::Next:
+                ++i;
+                break;
+            case Outcome::Retry:
+                break;
+            case Outcome::Ended:
+                return;
+            }
+        }
+    }
+
+    addChartSample();
+    writeLog();
+}
+
+PollingCycle::Outcome PollingCycle::exchange(PortSession& session, const std::string& prefix,
+                                             const std::string& queryName) {
+    // A failed send counts as sent; a failed receive is an empty answer.
+    (void)SendCommand(session.port(), pump_, pollQuery(prefix, queryName));
+    const std::string answer = ReceiveAnswer(session.port(), pump_);
+    if (!answer.empty()) {
+        // A query without a label of its name is polled all the same, and its value is dropped.
+        (void)window_.setCaption(kLabelPrefix + queryName, readPollAnswer(answer));
+        return stopRequested_ ? Outcome::Ended : Outcome::Next;
+    }
+    // An answer cut short by a stop request is no missed answer.
+    if (stopRequested_) return Outcome::Ended;
+    if (missedAnswers_ <= kMaxRetriedMisses) {
+        ++missedAnswers_;
+        window_.showSystemFault();
+        return Outcome::Retry;
+    }
+    stopForMissingAnswers(session);
+    return Outcome::Ended;
+}
+
+void PollingCycle::stopForMissingAnswers(PortSession& session) {
+    tell(kNoMoreValuesMessage, MessageIcon::Warning);
+    toggle_.switchOff();
+    missedAnswers_ = 0;
+    (void)StopLog(log_);
+    session.close();
+}
+
+void PollingCycle::portFailed() {
+    tell(kPortFailedMessage, MessageIcon::Information);
+    // The switch-off form also ends the green flash, so the indicator stays red.
+    toggle_.switchOff();
+    missedAnswers_ = 0;
+    (void)StopLog(log_);
+}
+
+void PollingCycle::addChartSample() {
+    const auto room = chartValue(window_.caption(kRoomLabel));
+    const auto burner = chartValue(window_.caption(kBurnerLabel));
+    const auto tank = chartValue(window_.caption(kTankLabel));
+    if (room && burner && tank) window_.addChartSample(*room, *burner, *tank);
+}
+
+void PollingCycle::writeLog() {
+    if (settings_.LoggingEnabled && !log_.open && !StartLog(log_, logDirectory_, clock_)) {
+        tell(kLogStartFailedMessage, MessageIcon::Warning);
+    }
+    // Rows go on while a log is open, even after logging was switched off in the settings.
+    if (log_.open && !AppendLog(log_, window_.caption(kRoomLabel), window_.caption(kBurnerLabel),
+                                window_.caption(kTankLabel))) {
+        tell(kLogWriteFailedMessage, MessageIcon::Warning);
+    }
+}
+
+void PollingCycle::tell(const char* text, MessageIcon icon) { window_.showMessage(text, icon, MessageButtons::Ok); }
+
+}  // namespace vemro

@@ -1,0 +1,450 @@
+// The polling cycle: what goes on the line, what the window shows, charts and logs, and every ending path.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "bus/PortSession.h"
+#include "monitor/PollingCycle.h"
+#include "support/Fakes.h"
+#include "support/MonitorFakes.h"
+#include "support/TempDir.h"
+
+namespace vemro {
+namespace {
+
+using test::CountingPump;
+using test::fileNames;
+using test::FixedClock;
+using test::readBytes;
+using test::RecordingMainWindow;
+using test::ScriptedPort;
+using test::TempDir;
+
+using Sample = std::array<std::int16_t, 3>;
+
+constexpr char kHeaderLine[] = "Raumtemperatur;Brennertemperatur;Kesseltemperatur\r\n";
+constexpr char kBurnerQuery[] = "1: tempbrenner";
+constexpr char kTankQuery[] = "1: tempkessel";
+constexpr char kRoomQuery[] = "2: tempraum";
+// Pumps of one exchange with a silent module: send CR, each character, CR; then a full time-out.
+constexpr std::int64_t kSilentBurnerExchangePumps = 5000 + 1000 * 14 + 1000 + 1000 + 98999;
+
+class PollingCycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings.ComPortNumber = 3;
+        settings.RefreshSeconds = 2;
+        settings.HeaterPrefix = "1: ";
+        settings.ControllerPrefix = "2: ";
+        settings.HeaterQueries = {"tempbrenner", "tempkessel"};
+        settings.ControllerQueries = {"tempraum"};
+        com.responder = [this](const std::string& message) -> std::optional<std::string> {
+            if (!silences.empty()) {
+                bool silent = silences.front();
+                silences.pop_front();
+                if (silent) return std::nullopt;
+            }
+            auto it = answers.find(message);
+            if (it == answers.end()) return std::nullopt;
+            return it->second;
+        };
+        makeCycle(dir.str());
+        toggle.toggle();  // refreshing on, as it is whenever tmr_reload ticks
+    }
+    void TearDown() override { StopLog(log); }
+
+    void makeCycle(const std::string& logDirectory) {
+        cycle = std::make_unique<PollingCycle>(settings, shared, pump, log, logDirectory, clock, window, toggle);
+    }
+    std::vector<std::string> messageTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : window.messages) texts.push_back(m.text);
+        return texts;
+    }
+    void expectRefreshingStopped() const {
+        EXPECT_FALSE(window.checked);
+        EXPECT_FALSE(window.reloadTimer);
+        EXPECT_FALSE(window.flashTimer);
+        EXPECT_EQ(window.indicator, IndicatorColour::Red);
+        EXPECT_EQ(cycle->missedAnswers(), 0);
+        EXPECT_FALSE(log.open);
+        EXPECT_FALSE(shared.held());
+    }
+
+    CountingPump pump;
+    ScriptedPort com{pump};
+    SharedPort shared{com};
+    Settings settings;
+    RecordingMainWindow window;
+    RefreshToggle toggle{settings, window};
+    LogState log;
+    TempDir dir;
+    FixedClock clock;
+    std::unique_ptr<PollingCycle> cycle;
+    std::map<std::string, std::string> answers{{kBurnerQuery, "65\r"}, {kTankQuery, "48\r"}, {kRoomQuery, "21\r"}};
+    // Consumed one per message before `answers` is asked: true keeps the module silent.
+    std::deque<bool> silences;
+};
+
+TEST_F(PollingCycleTest, NormalCycleFillsTheLabelsChartsAndLogs) {
+    settings.LoggingEnabled = true;
+    cycle->run();
+
+    EXPECT_EQ(com.messages, (std::vector<std::string>{kBurnerQuery, kTankQuery, kRoomQuery}));
+    EXPECT_EQ(com.commPort(), 3);
+    EXPECT_EQ(com.inputLen, 0);
+    EXPECT_EQ(com.opens, 1);
+    EXPECT_EQ(com.closes, 1);
+    EXPECT_FALSE(shared.held());
+
+    EXPECT_EQ(window.caption("lbl_tempbrenner"), "65");
+    EXPECT_EQ(window.caption("lbl_tempkessel"), "48");
+    EXPECT_EQ(window.caption("lbl_tempraum"), "21");
+    EXPECT_EQ(window.samples, (std::vector<Sample>{{21, 65, 48}}));
+    ASSERT_TRUE(log.open);
+    EXPECT_EQ(log.path, dir.str() + "/TempLog_5.3.2011_9_7_3.csv");
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n");
+
+    // the green flash of the cycle start; refreshing stays on
+    EXPECT_EQ(window.indicator, IndicatorColour::Green);
+    EXPECT_TRUE(window.flashTimer);
+    EXPECT_TRUE(window.checked);
+    EXPECT_TRUE(window.reloadTimer);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_FALSE(cycle->running());
+
+    // the next cycle writes into the same file
+    cycle->run();
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n21;65;48\r\n");
+    EXPECT_EQ(com.opens, 2);
+    EXPECT_EQ(com.closes, 2);
+}
+
+struct AnswerCase {
+    const char* answer;
+    const char* caption;
+    std::int16_t chartValue;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.answer)); }
+
+class PollAnswerTest : public PollingCycleTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(PollAnswerTest, LabelShowsTheNumberAndTheChartItsValue) {
+    answers[kRoomQuery] = GetParam().answer;
+    settings.LoggingEnabled = true;
+    cycle->run();
+    EXPECT_EQ(window.caption("lbl_tempraum"), GetParam().caption);
+    EXPECT_EQ(window.samples, (std::vector<Sample>{{GetParam().chartValue, 65, 48}}));
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + GetParam().caption + ";65;48\r\n");
+    EXPECT_TRUE(window.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PollAnswerTest,
+                         ::testing::Values(AnswerCase{"65\r", "65", 65}, AnswerCase{"65 C\r", "65", 65},
+                                           AnswerCase{"-5.5\r", "-5.5", -6}, AnswerCase{"abc\r", "", 0},
+                                           AnswerCase{"21\r5", "21", 21}));
+
+TEST_F(PollingCycleTest, WithBothListsEmptyTheLabelsAsTheyStandAreChartedAndLogged) {
+    settings.HeaterQueries.clear();
+    settings.ControllerQueries.clear();
+    settings.LoggingEnabled = true;
+    cycle->run();
+    EXPECT_TRUE(com.messages.empty());
+    EXPECT_EQ(com.opens, 1);
+    EXPECT_EQ(com.closes, 1);
+    EXPECT_EQ(window.samples, (std::vector<Sample>{{0, 0, 0}}));
+
+    window.captions["lbl_tempraum"] = "19";
+    cycle->run();
+    EXPECT_EQ(window.samples.back(), (Sample{19, 0, 0}));
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + ";;\r\n19;;\r\n");
+}
+
+TEST_F(PollingCycleTest, AQueryWithoutALabelIsPolledAndItsAnswerDropped) {
+    settings.HeaterQueries = {"druck", "tempbrenner"};
+    answers["1: druck"] = "3\r";
+    cycle->run();
+    EXPECT_EQ(com.messages, (std::vector<std::string>{"1: druck", kBurnerQuery, kRoomQuery}));
+    EXPECT_EQ(window.captions.count("lbl_druck"), 0u);
+    EXPECT_EQ(window.caption("lbl_tempbrenner"), "65");
+    EXPECT_EQ(window.samples.size(), 1u);
+}
+
+TEST_F(PollingCycleTest, AValueBeyond16BitsSkipsTheChartSampleButNotTheLogRow) {
+    answers[kBurnerQuery] = "40000\r";
+    settings.LoggingEnabled = true;
+    cycle->run();
+    EXPECT_TRUE(window.samples.empty());
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;40000;48\r\n");
+    EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(PollingCycleTest, SixRetriesThenTheSeventhSilenceStopsRefreshing) {
+    settings.LoggingEnabled = true;
+    ASSERT_TRUE(StartLog(log, dir.str(), clock));
+    const std::string logPath = log.path;
+    answers.clear();
+    cycle->run();
+
+    // the same query, each time after a full time-out; nothing after it is polled
+    EXPECT_EQ(com.messages, std::vector<std::string>(7, kBurnerQuery));
+    EXPECT_EQ(pump.count(), 7 * kSilentBurnerExchangePumps);
+    EXPECT_EQ(window.systemFaults, 6);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].text, "Die Hardware meldet keine Werte mehr\rDas Aktualisieren wird abgebrochen");
+    EXPECT_EQ(window.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(window.messages[0].buttons, MessageButtons::Ok);
+    expectRefreshingStopped();
+    EXPECT_EQ(com.closes, 1);
+    EXPECT_TRUE(window.samples.empty());
+    EXPECT_EQ(readBytes(logPath), kHeaderLine);
+}
+
+TEST_F(PollingCycleTest, TheMessageComesWhileRefreshingIsStillOnAndThePortStillHeld) {
+    answers.clear();
+    window.whileMessageShown = [this](const RecordingMainWindow::Message&) {
+        EXPECT_TRUE(window.checked);
+        EXPECT_TRUE(shared.held());
+        // a tick of tmr_reload during the box is dropped
+        cycle->run();
+    };
+    cycle->run();
+    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(com.opens, 1);
+    expectRefreshingStopped();
+}
+
+TEST_F(PollingCycleTest, MissedAnswersAddUpAcrossCyclesUntilTheSeventh) {
+    settings.LoggingEnabled = true;
+    silences = {true, true, true};
+    cycle->run();
+    EXPECT_EQ(cycle->missedAnswers(), 3);
+    EXPECT_EQ(com.messages.size(), 6u);  // the burner query four times, then the other two
+    EXPECT_EQ(window.caption("lbl_tempbrenner"), "65");
+    EXPECT_TRUE(window.messages.empty());
+
+    // switching refreshing off and on by hand keeps the count and the log
+    toggle.toggle();
+    toggle.toggle();
+    ASSERT_TRUE(window.checked);
+    silences = {false, true, true, true};
+    cycle->run();
+    EXPECT_EQ(cycle->missedAnswers(), 6);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n21;65;48\r\n");
+
+    silences = {true};
+    cycle->run();
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{kNoMoreValuesMessage}));
+    expectRefreshingStopped();
+
+    // switched on again, the next cycle opens the port and polls normally
+    toggle.toggle();
+    cycle->run();
+    EXPECT_EQ(com.opens, 4);
+    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.samples.size(), 3u);
+    EXPECT_TRUE(log.open);
+}
+
+enum class PortFault { HeldElsewhere, Busy, NoDevice, BadPortNumber };
+
+class PortFailureTest : public PollingCycleTest, public ::testing::WithParamInterface<PortFault> {};
+
+TEST_P(PortFailureTest, PortThatCannotBeOpenedStopsRefreshing) {
+    settings.LoggingEnabled = true;
+    silences = {true, true};
+    cycle->run();
+    ASSERT_EQ(cycle->missedAnswers(), 2);
+    ASSERT_TRUE(log.open);
+    const std::size_t sent = com.writes.size();
+
+    PortSession holder;
+    switch (GetParam()) {
+    case PortFault::HeldElsewhere:
+        holder = shared.open(3);
+        ASSERT_TRUE(holder);
+        break;
+    case PortFault::Busy:
+        com.openError = PortError::Busy;
+        break;
+    case PortFault::NoDevice:
+        com.openError = PortError::NoDevice;
+        break;
+    case PortFault::BadPortNumber:
+        com.commPortError = PortError::InvalidArgument;
+        break;
+    }
+    const int closesBefore = com.closes;
+    cycle->run();
+
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].text, "COMPort konnte nicht ge\xF6"
+                                       "ffnet werden.");
+    EXPECT_EQ(window.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(window.messages[0].buttons, MessageButtons::Ok);
+    EXPECT_FALSE(window.checked);
+    EXPECT_FALSE(window.reloadTimer);
+    EXPECT_FALSE(window.flashTimer);
+    EXPECT_EQ(window.indicator, IndicatorColour::Red);
+    EXPECT_EQ(cycle->missedAnswers(), 0);
+    EXPECT_FALSE(log.open);
+    EXPECT_EQ(com.writes.size(), sent);
+    EXPECT_EQ(window.samples.size(), 1u);
+    // a port that someone else holds stays theirs; otherwise nothing is left open
+    const bool heldElsewhere = GetParam() == PortFault::HeldElsewhere;
+    EXPECT_EQ(shared.held(), heldElsewhere);
+    EXPECT_EQ(com.isOpen(), heldElsewhere);
+    if (heldElsewhere) {
+        EXPECT_EQ(com.closes, closesBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PortFailureTest,
+                         ::testing::Values(PortFault::HeldElsewhere, PortFault::Busy, PortFault::NoDevice,
+                                           PortFault::BadPortNumber));
+
+TEST_F(PollingCycleTest, ALogThatCannotBeCreatedIsReportedInEveryCycle) {
+    settings.LoggingEnabled = true;
+    makeCycle(dir.str() + "/missing");
+    cycle->run();
+    cycle->run();
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{kLogStartFailedMessage, kLogStartFailedMessage}));
+    EXPECT_EQ(window.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(window.messages[0].text, "Das Mitloggen der Daten konnte nicht gestartet werden.");
+    EXPECT_FALSE(log.open);
+    EXPECT_EQ(window.samples.size(), 2u);
+    EXPECT_TRUE(window.checked);
+}
+
+TEST_F(PollingCycleTest, AFailedRowIsReportedInEveryCycleAndTheLogStaysOpen) {
+    log.fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(log.fd, 0);
+    log.open = true;
+    cycle->run();
+    cycle->run();
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{kLogWriteFailedMessage, kLogWriteFailedMessage}));
+    EXPECT_EQ(window.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(window.messages[0].text, "Es ist ein Fehler beim Schreiben der Daten auf die Festplatte aufgetreten.");
+    EXPECT_TRUE(log.open);
+    EXPECT_TRUE(window.checked);
+}
+
+TEST_F(PollingCycleTest, LoggingSwitchedOffWhileALogIsOpenKeepsWritingRows) {
+    settings.LoggingEnabled = true;
+    cycle->run();
+    settings.LoggingEnabled = false;
+    cycle->run();
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n21;65;48\r\n");
+    // with logging off and no log open, nothing is started
+    StopLog(log);
+    cycle->run();
+    EXPECT_EQ(fileNames(dir.path()).size(), 1u);
+    EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(PollingCycleTest, ATickWhileACycleRunsIsDropped) {
+    bool sawRunning = false;
+    pump.onPump = [&](std::int64_t n) {
+        if (n != 30000) return;
+        sawRunning = cycle->running();
+        cycle->run();
+    };
+    cycle->run();
+    EXPECT_TRUE(sawRunning);
+    EXPECT_FALSE(cycle->running());
+    EXPECT_EQ(com.opens, 1);
+    EXPECT_EQ(com.messages, (std::vector<std::string>{kBurnerQuery, kTankQuery, kRoomQuery}));
+    EXPECT_EQ(window.samples.size(), 1u);
+    EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(PollingCycleTest, ADeviceThatDisappearsEndsInTheMissedAnswerRuleThenThePortFailure) {
+    settings.LoggingEnabled = true;
+    cycle->run();
+    const std::string logPath = log.path;
+
+    // gone in the middle of the next cycle, after its first answer
+    pump.onPump = [&](std::int64_t) {
+        if (com.messages.size() == 5) {
+            com.writeError = PortError::DeviceGone;
+            com.readError = PortError::DeviceGone;
+        }
+    };
+    cycle->run();
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{kNoMoreValuesMessage}));
+    expectRefreshingStopped();
+    EXPECT_EQ(readBytes(logPath), std::string(kHeaderLine) + "21;65;48\r\n");
+
+    com.openError = PortError::NoDevice;
+    toggle.toggle();
+    cycle->run();
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{kNoMoreValuesMessage, kPortFailedMessage}));
+    expectRefreshingStopped();
+}
+
+// Where the close request arrives: during the first query's send, during its answer, in a chain of
+// retries, and during the silence that would stop refreshing with a message.
+struct StopCase {
+    const char* name;
+    std::int64_t atPump;
+    int silentMessages;
+    std::size_t expectedMessages;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopRequestTest : public PollingCycleTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopRequestTest, CycleEndsAfterTheCurrentExchangeWithoutPumpsOrMessages) {
+    settings.LoggingEnabled = true;
+    silences.assign(GetParam().silentMessages, true);
+    pump.onPump = [this](std::int64_t n) {
+        if (n == GetParam().atPump) cycle->requestStop();
+    };
+    cycle->run();
+
+    EXPECT_EQ(pump.count(), GetParam().atPump);
+    EXPECT_EQ(com.messages, std::vector<std::string>(GetParam().expectedMessages, kBurnerQuery));
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(window.samples.empty());
+    EXPECT_FALSE(log.open);
+    EXPECT_TRUE(fileNames(dir.path()).empty());
+    EXPECT_FALSE(shared.held());
+    EXPECT_EQ(com.closes, 1);
+    EXPECT_FALSE(cycle->running());
+
+    // later ticks do nothing
+    cycle->run();
+    EXPECT_EQ(com.opens, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, StopRequestTest,
+    ::testing::Values(StopCase{"DuringSend", 3000, 0, 1}, StopCase{"DuringAnswer", 20500, 0, 1},
+                      StopCase{"DuringRetries", 3 * kSilentBurnerExchangePumps + 50000, 9, 4},
+                      StopCase{"DuringSeventhSilence", 6 * kSilentBurnerExchangePumps + 50000, 9, 7}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PollingCycleTest, AStopDuringTheLastBoxStillEndsRefreshingCleanly) {
+    settings.LoggingEnabled = true;
+    ASSERT_TRUE(StartLog(log, dir.str(), clock));
+    answers.clear();
+    window.whileMessageShown = [this](const RecordingMainWindow::Message&) { cycle->requestStop(); };
+    cycle->run();
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{kNoMoreValuesMessage}));
+    expectRefreshingStopped();
+    cycle->run();
+    EXPECT_EQ(com.opens, 1);
+    EXPECT_EQ(window.messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vemro

@@ -1,0 +1,178 @@
+// The temperature log: names, format, the results of start/append/stop, no lost or emptied data.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "monitor/TemperatureLog.h"
+#include "support/MonitorFakes.h"
+#include "support/TempDir.h"
+
+namespace vemro {
+namespace {
+
+using test::fileNames;
+using test::FixedClock;
+using test::readBytes;
+using test::TempDir;
+
+constexpr char kHeaderLine[] = "Raumtemperatur;Brennertemperatur;Kesseltemperatur\r\n";
+
+TEST(LogFileName, NumbersWithoutLeadingZeros) {
+    struct Case {
+        LocalDateTime time;
+        const char* name;
+    };
+    for (const Case& c : {Case{{2011, 3, 5, 9, 7, 3}, "TempLog_5.3.2011_9_7_3.csv"},
+                          Case{{2011, 12, 1, 23, 5, 9}, "TempLog_1.12.2011_23_5_9.csv"},
+                          Case{{2024, 10, 31, 0, 0, 0}, "TempLog_31.10.2024_0_0_0.csv"}}) {
+        EXPECT_EQ(logFileName(c.time), c.name);
+    }
+}
+
+TEST(LogDirectory, DefaultIsTheProgramsFolder) { EXPECT_EQ(defaultLogDirectory("/opt/vemro"), "/opt/vemro"); }
+
+class TemperatureLogTest : public ::testing::Test {
+protected:
+    void TearDown() override { StopLog(log); }
+    std::string pathOf(const std::string& name) const { return dir.str() + "/" + name; }
+
+    TempDir dir;
+    FixedClock clock;
+    LogState log;
+};
+
+TEST_F(TemperatureLogTest, StartWritesTheHeaderAndRowsFollowAsGiven) {
+    clock.time = {2011, 12, 1, 23, 5, 9};
+    ASSERT_TRUE(StartLog(log, dir.str(), clock));
+    EXPECT_TRUE(log.open);
+    EXPECT_EQ(log.path, pathOf("TempLog_1.12.2011_23_5_9.csv"));
+    // The header is on the disk as soon as the start reports success.
+    EXPECT_EQ(readBytes(log.path), kHeaderLine);
+
+    EXPECT_TRUE(AppendLog(log, "21", "65", ""));
+    EXPECT_TRUE(AppendLog(log, "-5.5", "", "\xB0"));
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;\r\n-5.5;;\xB0\r\n");
+}
+
+TEST_F(TemperatureLogTest, ResultsFollowTheStateOfTheLog) {
+    // closed: append and stop report false and touch no file
+    EXPECT_FALSE(AppendLog(log, "1", "2", "3"));
+    EXPECT_FALSE(StopLog(log));
+    EXPECT_TRUE(fileNames(dir.path()).empty());
+
+    ASSERT_TRUE(StartLog(log, dir.str(), clock));
+    const std::string first = log.path;
+    // open: a second start reports false and keeps the same file
+    clock.time.second = 4;
+    EXPECT_FALSE(StartLog(log, dir.str(), clock));
+    EXPECT_TRUE(log.open);
+    EXPECT_EQ(log.path, first);
+    EXPECT_EQ(fileNames(dir.path()).size(), 1u);
+    EXPECT_TRUE(AppendLog(log, "1", "2", "3"));
+
+    EXPECT_TRUE(StopLog(log));
+    EXPECT_FALSE(log.open);
+    EXPECT_FALSE(StopLog(log));
+    EXPECT_FALSE(AppendLog(log, "4", "5", "6"));
+
+    // a start after a stop makes a new file; the old one keeps its rows
+    ASSERT_TRUE(StartLog(log, dir.str(), clock));
+    EXPECT_EQ(log.path, pathOf("TempLog_5.3.2011_9_7_4.csv"));
+    EXPECT_EQ(readBytes(first), std::string(kHeaderLine) + "1;2;3\r\n");
+    EXPECT_EQ(readBytes(log.path), kHeaderLine);
+}
+
+TEST_F(TemperatureLogTest, StartsInTheSameSecondNeverEmptyAnEarlierLog) {
+    ASSERT_TRUE(StartLog(log, dir.str(), clock));
+    ASSERT_TRUE(AppendLog(log, "1", "2", "3"));
+    ASSERT_TRUE(StopLog(log));
+    ASSERT_TRUE(StartLog(log, dir.str(), clock));
+    EXPECT_EQ(log.path, pathOf("TempLog_5.3.2011_9_7_3(2).csv"));
+    ASSERT_TRUE(StopLog(log));
+    ASSERT_TRUE(StartLog(log, dir.str(), clock));
+    EXPECT_EQ(log.path, pathOf("TempLog_5.3.2011_9_7_3(3).csv"));
+
+    EXPECT_EQ(dir.read("TempLog_5.3.2011_9_7_3.csv"), std::string(kHeaderLine) + "1;2;3\r\n");
+    EXPECT_EQ(fileNames(dir.path()).size(), 3u);
+}
+
+TEST_F(TemperatureLogTest, AnExistingFileOfThatNameIsLeftAlone) {
+    dir.write("TempLog_5.3.2011_9_7_3.csv", "kept");
+    ASSERT_TRUE(StartLog(log, dir.str(), clock));
+    EXPECT_EQ(log.path, pathOf("TempLog_5.3.2011_9_7_3(2).csv"));
+    EXPECT_EQ(dir.read("TempLog_5.3.2011_9_7_3.csv"), "kept");
+}
+
+TEST_F(TemperatureLogTest, AFolderThatCannotTakeTheFileFailsTheStart) {
+    dir.write("plainfile", "x");
+    for (const std::string& folder : {pathOf("missing"), pathOf("plainfile")}) {
+        EXPECT_FALSE(StartLog(log, folder, clock)) << folder;
+        EXPECT_FALSE(log.open);
+        EXPECT_FALSE(AppendLog(log, "1", "2", "3"));
+    }
+    // the next start tries again
+    EXPECT_TRUE(StartLog(log, dir.str(), clock));
+}
+
+TEST_F(TemperatureLogTest, AFailedWriteReportsFalseAndTheLogStaysOpen) {
+    log.fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(log.fd, 0);
+    log.open = true;
+    EXPECT_FALSE(AppendLog(log, "21", "65", "48"));
+    EXPECT_TRUE(log.open);
+    EXPECT_FALSE(StartLog(log, dir.str(), clock));
+    EXPECT_TRUE(StopLog(log));
+}
+
+// Lets writes to regular files go only up to `bytes`, as a nearly full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+TEST_F(TemperatureLogTest, AShortWriteLeavesNoPartOfTheRow) {
+    ASSERT_TRUE(StartLog(log, dir.str(), clock));
+    const std::string header = kHeaderLine;
+    bool written;
+    {
+        FileSizeLimit limit(header.size() + 4);  // room for "21;6" only
+        written = AppendLog(log, "21", "65", "48");
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(log.open);
+    EXPECT_EQ(readBytes(log.path), header);
+    // the next row goes in whole once there is room again
+    EXPECT_TRUE(AppendLog(log, "22", "66", "49"));
+    EXPECT_EQ(readBytes(log.path), header + "22;66;49\r\n");
+}
+
+TEST_F(TemperatureLogTest, AHeaderThatDoesNotFitFailsTheStartAndLeavesNoFile) {
+    bool started;
+    {
+        FileSizeLimit limit(10);
+        started = StartLog(log, dir.str(), clock);
+    }
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(log.open);
+    EXPECT_TRUE(fileNames(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace vemro

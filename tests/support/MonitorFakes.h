@@ -1,0 +1,92 @@
+// Fakes for the monitoring tests: a fixed clock, a recording main window, and looks into log folders.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "monitor/Clock.h"
+#include "monitor/MainWindowView.h"
+
+namespace vemro::test {
+
+class FixedClock : public Clock {
+public:
+    LocalDateTime now() const override { return time; }
+    LocalDateTime time{2011, 3, 5, 9, 7, 3};
+};
+
+// Records what the core does to the main window. Only the three temperature labels exist.
+class RecordingMainWindow : public MainWindowView {
+public:
+    struct Message {
+        std::string text;
+        MessageIcon icon;
+        MessageButtons buttons;
+    };
+
+    std::map<std::string, std::string> captions{{"lbl_tempraum", ""}, {"lbl_tempbrenner", ""}, {"lbl_tempkessel", ""}};
+    IndicatorColour indicator = IndicatorColour::Red;
+    bool flashTimer = false;
+    int systemFaults = 0;
+    bool loggingVisible = false;
+    int reloadInterval = 0;
+    bool reloadTimer = false;
+    bool checked = false;
+    std::vector<Message> messages;
+    std::vector<std::array<std::int16_t, 3>> samples;
+    // Runs while a message box is "open", as the window events of its own loop would.
+    std::function<void(const Message&)> whileMessageShown;
+
+    bool setCaption(const std::string& name, const std::string& text) override {
+        auto it = captions.find(name);
+        if (it == captions.end()) return false;
+        it->second = text;
+        return true;
+    }
+    std::string caption(const std::string& name) const override {
+        auto it = captions.find(name);
+        return it == captions.end() ? std::string() : it->second;
+    }
+    void setRefreshIndicator(IndicatorColour colour) override { indicator = colour; }
+    void setRefreshFlashTimer(bool on) override { flashTimer = on; }
+    void showSystemFault() override { ++systemFaults; }
+    void setLoggingIndicatorVisible(bool visible) override { loggingVisible = visible; }
+    void setReloadInterval(int milliseconds) override { reloadInterval = milliseconds; }
+    void setReloadTimer(bool on) override { reloadTimer = on; }
+    bool refreshChecked() const override { return checked; }
+    void setRefreshChecked(bool on) override { checked = on; }
+    MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) override {
+        messages.push_back({text, icon, buttons});
+        if (whileMessageShown) whileMessageShown(messages.back());
+        return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    }
+    void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) override {
+        samples.push_back({room, burner, tank});
+    }
+};
+
+// The names of the files in `folder`, sorted.
+inline std::vector<std::string> fileNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file's bytes, unchanged.
+inline std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace vemro::test
