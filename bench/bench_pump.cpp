@@ -1,0 +1,159 @@
+// Measures the Qt pump: how well N pumps keep time, what they cost, and how soon events and serial data are seen.
+#include <QApplication>
+#include <QObject>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <pty.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "bus/SerialLink.h"
+#include "ui/QtPump.h"
+#include "ui/QtSerialPort.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kQuantumUs = 10;
+constexpr std::int64_t kPumps = 100000;
+constexpr int kEventSamples = 300;
+constexpr int kReadSamples = 200;
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The value below which the given share of the samples lies.
+double quantile(std::vector<double> samples, double share) {
+    std::sort(samples.begin(), samples.end());
+    const auto index = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1) + 0.5);
+    return samples[index];
+}
+
+void print(const char* name, double value) { std::printf("%s=%.4f\n", name, value); }
+void print(const char* name, std::int64_t value) { std::printf("%s=%lld\n", name, static_cast<long long>(value)); }
+
+// Wall time and process CPU time of `run`.
+template <typename Run>
+std::pair<double, double> measure(Run run) {
+    const auto wall = Clock::now();
+    const double cpu = processCpuSeconds();
+    run();
+    return {secondsSince(wall), processCpuSeconds() - cpu};
+}
+
+// A second thread posts events at scattered moments while the main thread only pumps; each event
+// records how long it waited between posting and being handled.
+std::vector<double> eventLatencies(vemro::ui::QtPump& pump) {
+    QObject receiver;
+    std::vector<double> latencies;
+    std::thread poster([&receiver, &latencies] {
+        for (int i = 0; i < kEventSamples; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(1300 + (i * 733) % 2400));
+            const auto posted = Clock::now();
+            // The call runs on the main thread, the only one that touches `latencies`.
+            QMetaObject::invokeMethod(
+                &receiver, [posted, &latencies] { latencies.push_back(milliseconds(Clock::now() - posted)); },
+                Qt::QueuedConnection);
+        }
+    });
+    while (latencies.size() < static_cast<std::size_t>(kEventSamples)) vemro::Pause(pump);
+    poster.join();
+    return latencies;
+}
+
+// From a byte written on the master end of a pseudo-terminal to ReceiveAnswer returning on the slave.
+// ReceiveAnswer first pumps 1,001 times (about 10 ms) before its first read, so the answer is written
+// 15 ms after it starts, plus a varying fraction of a millisecond so that the moment of writing falls
+// anywhere between two processing slots; the time counted starts at the write, not at the call.
+std::vector<double> readLatencies(vemro::ui::QtPump& pump) {
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return {};
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+
+    vemro::ui::QtSerialPort port;
+    port.setDeviceMap({{1, name}}, {});
+    port.setCommPort(1);
+    port.setSettings("19200,N,8,1");
+    std::vector<double> latencies;
+    if (port.open() == vemro::PortError::None) {
+        for (int i = 0; i < kReadSamples; ++i) {
+            const auto start = Clock::now();
+            const auto writeAt = start + std::chrono::milliseconds(15) + std::chrono::microseconds((i * 379) % 1000);
+            Clock::time_point written;  // read only after join()
+            std::thread writer([&] {
+                std::this_thread::sleep_until(writeAt);
+                written = Clock::now();
+                (void)::write(master, "21\r", 3);
+            });
+            const std::string answer = vemro::ReceiveAnswer(port, pump);
+            const auto returned = Clock::now();
+            writer.join();
+            if (answer != "21\r") {
+                latencies.clear();
+                break;
+            }
+            latencies.push_back(milliseconds(returned - written));
+        }
+        port.close();
+    }
+    ::close(slave);
+    ::close(master);
+    return latencies;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    vemro::ui::QtPump pump(kQuantumUs);
+    const double nominal = static_cast<double>(kPumps) * kQuantumUs * 1e-6;
+
+    const auto [pumpWall, pumpCpu] = measure([&] { vemro::pumpTimes(pump, kPumps); });
+    const auto [busyWall, busyCpu] = measure([] {
+        for (std::int64_t i = 0; i < kPumps; ++i) QCoreApplication::processEvents();
+    });
+    const std::vector<double> events = eventLatencies(pump);
+    const std::vector<double> reads = readLatencies(pump);
+    if (reads.empty()) {
+        std::fprintf(stderr, "bench_pump: the pseudo-terminal exchange failed\n");
+        return 1;
+    }
+
+    print("pump_quantum_us", std::int64_t{kQuantumUs});
+    print("pump_count", kPumps);
+    print("pump_nominal_s", nominal);
+    print("pump_wall_s", pumpWall);
+    print("pump_pacing_ratio", pumpWall / nominal);
+    print("pump_cpu_ratio", pumpCpu / pumpWall);
+    print("busy_wall_s", busyWall);
+    print("busy_pacing_ratio", busyWall / nominal);
+    print("busy_cpu_ratio", busyCpu / busyWall);
+    print("pump_event_latency_ms", quantile(events, 0.99));
+    print("pump_event_latency_p50_ms", quantile(events, 0.5));
+    print("pump_event_latency_max_ms", quantile(events, 1.0));
+    print("pump_read_latency_ms", quantile(reads, 0.99));
+    print("pump_read_latency_p50_ms", quantile(reads, 0.5));
+    print("pump_read_latency_max_ms", quantile(reads, 1.0));
+    return 0;
+}

@@ -1,0 +1,218 @@
+// QSerialPort behind the port operations the core uses.
+#include "ui/QtSerialPort.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace vemro::ui {
+
+namespace {
+
+std::vector<std::string_view> splitFields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = text.find(',', start)) != std::string_view::npos; start = comma + 1)
+        fields.push_back(text.substr(start, comma - start));
+    fields.push_back(text.substr(start));
+    return fields;
+}
+
+std::optional<int> parseNumber(std::string_view field) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (ec != std::errc() || end != field.data() + field.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<QSerialPort::Parity> parseParity(std::string_view field) {
+    if (field.size() != 1) return std::nullopt;
+    switch (field.front()) {
+        case 'N': case 'n': return QSerialPort::NoParity;
+        case 'E': case 'e': return QSerialPort::EvenParity;
+        case 'O': case 'o': return QSerialPort::OddParity;
+        case 'M': case 'm': return QSerialPort::MarkParity;
+        case 'S': case 's': return QSerialPort::SpaceParity;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<QSerialPort::StopBits> parseStopBits(std::string_view field) {
+    if (field == "1") return QSerialPort::OneStop;
+    if (field == "1.5") return QSerialPort::OneAndHalfStop;
+    if (field == "2") return QSerialPort::TwoStop;
+    return std::nullopt;
+}
+
+bool mayAccess(const std::string& path) {
+#ifdef _WIN32
+    // Windows has no such check for COM ports; it refuses a port that another program holds.
+    (void)path;
+    return true;
+#else
+    return ::access(path.c_str(), R_OK | W_OK) == 0;
+#endif
+}
+
+bool isGoneError(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+           error == QSerialPort::ResourceError;
+}
+
+}  // namespace
+
+PortError openFailure(QSerialPort::SerialPortError error, bool accessible) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError: return PortError::NoDevice;
+        case QSerialPort::PermissionError: return accessible ? PortError::Busy : PortError::NoPermission;
+        case QSerialPort::OpenError: return PortError::AlreadyOpen;
+        case QSerialPort::UnsupportedOperationError: return PortError::InvalidArgument;
+        default: return PortError::Io;
+    }
+}
+
+QtSerialPort::QtSerialPort() {
+    // Only a flag here: the error arrives inside the port's own notifier, which must not see the port
+    // closed under it. The next operation closes it.
+    QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                     [this](QSerialPort::SerialPortError error) { noteError(error); });
+}
+
+void QtSerialPort::setDeviceMap(DeviceMap map, std::string baseDir) {
+    deviceMap_ = std::move(map);
+    baseDir_ = std::move(baseDir);
+}
+
+PortError QtSerialPort::setCommPort(std::int16_t n) {
+    settleGone();
+    if (port_.isOpen()) return PortError::AlreadyOpen;
+    // A number that names no device is refused when the port is opened, as a missing device is.
+    commPort_ = n;
+    return PortError::None;
+}
+
+std::int16_t QtSerialPort::commPort() const { return commPort_; }
+
+PortError QtSerialPort::setSettings(const std::string& settings) {
+    const auto fields = splitFields(settings);
+    if (fields.size() != 4) return PortError::InvalidArgument;
+    const auto baud = parseNumber(fields[0]);
+    const auto parity = parseParity(fields[1]);
+    const auto dataBits = parseNumber(fields[2]);
+    const auto stopBits = parseStopBits(fields[3]);
+    if (!baud || *baud <= 0 || !parity || !dataBits || *dataBits < 5 || *dataBits > 8 || !stopBits)
+        return PortError::InvalidArgument;
+    // QSerialPort keeps them while closed and applies them on opening.
+    const bool ok = port_.setBaudRate(*baud) && port_.setParity(*parity) &&
+                    port_.setDataBits(static_cast<QSerialPort::DataBits>(*dataBits)) &&
+                    port_.setStopBits(*stopBits);
+    return ok ? PortError::None : PortError::InvalidArgument;
+}
+
+PortError QtSerialPort::setHandshaking(int mode) {
+    QSerialPort::FlowControl flow;
+    switch (mode) {
+        case 0: flow = QSerialPort::NoFlowControl; break;
+        case 1: flow = QSerialPort::SoftwareControl; break;
+        case 2: flow = QSerialPort::HardwareControl; break;
+        default: return PortError::InvalidArgument;  // RTS together with XON/XOFF: QSerialPort has no such mode
+    }
+    return port_.setFlowControl(flow) ? PortError::None : PortError::InvalidArgument;
+}
+
+PortError QtSerialPort::setInputMode(int mode) {
+    // Text (0) and binary (1) both hand over the bytes unchanged: text here is Windows-1252 bytes.
+    return mode == 0 || mode == 1 ? PortError::None : PortError::InvalidArgument;
+}
+
+PortError QtSerialPort::setInputLen(int length) {
+    if (length < 0) return PortError::InvalidArgument;
+    inputLen_ = length;
+    return PortError::None;
+}
+
+PortError QtSerialPort::open() {
+    settleGone();
+    if (port_.isOpen()) return PortError::AlreadyOpen;
+    gone_ = false;
+    const std::string device = deviceForComPort(commPort_, deviceMap_, baseDir_);
+    if (device.empty()) return PortError::NoDevice;
+    port_.setPortName(QFile::decodeName(device.c_str()));
+    port_.clearError();
+    if (port_.open(QIODevice::ReadWrite)) return PortError::None;
+    const PortError error = openFailure(port_.error(), mayAccess(device));
+    port_.clearError();
+    return error;
+}
+
+PortError QtSerialPort::close() {
+    const bool wasGone = gone_;
+    const bool wasOpen = port_.isOpen();
+    if (wasOpen) port_.close();
+    // Restoring a vanished device's settings on close fails; that is no news to the caller.
+    gone_ = false;
+    port_.clearError();
+    return wasOpen || wasGone ? PortError::None : PortError::NotOpen;
+}
+
+bool QtSerialPort::isOpen() const { return port_.isOpen() && !gone_; }
+
+PortError QtSerialPort::write(std::string_view bytes) {
+    if (settleGone()) return PortError::DeviceGone;
+    if (!port_.isOpen()) return PortError::NotOpen;
+    const auto size = static_cast<qint64>(bytes.size());
+    // flush() hands the bytes to the driver at once without waiting for them to leave, so the pacing
+    // of the waits that follow is the pacing on the line.
+    if (port_.write(bytes.data(), size) != size || !port_.flush()) {
+        noteError(port_.error());
+        return settleGone() ? PortError::DeviceGone : PortError::Io;
+    }
+    return PortError::None;
+}
+
+PortError QtSerialPort::read(std::string& received) {
+    received.clear();
+    if (settleGone()) return PortError::DeviceGone;
+    if (!port_.isOpen()) return PortError::NotOpen;
+    const QByteArray data = inputLen_ == 0 ? port_.readAll() : port_.read(inputLen_);
+    received.assign(data.constData(), static_cast<std::size_t>(data.size()));
+    return PortError::None;
+}
+
+ComPortDescription QtSerialPort::describe(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
+    ComPortDescription d;
+    d.device = deviceForComPort(n, map, baseDir);
+    if (d.device.empty()) return d;
+    const QString path = QFile::decodeName(d.device.c_str());
+    const QFileInfo file(path);
+    d.exists = file.exists();
+    d.accessible = d.exists && mayAccess(d.device);
+    // The system's list names devices by their real path; a /dev/serial/by-id link points there.
+    const QString real = d.exists ? file.canonicalFilePath() : path;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (info.systemLocation() == real || info.systemLocation() == path || info.portName() == path) {
+            d.description = info.description().toStdString();
+            d.manufacturer = info.manufacturer().toStdString();
+            break;
+        }
+    }
+    return d;
+}
+
+void QtSerialPort::noteError(QSerialPort::SerialPortError error) {
+    if (isGoneError(error) && port_.isOpen()) gone_ = true;
+}
+
+bool QtSerialPort::settleGone() {
+    if (gone_ && port_.isOpen()) port_.close();
+    return gone_;
+}
+
+}  // namespace vemro::ui

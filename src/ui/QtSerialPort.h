@@ -1,0 +1,65 @@
+// The port object `Com` over QSerialPort: COM numbers name devices, failures become PortError values.
+#pragma once
+
+#include <QSerialPort>
+#include <cstdint>
+#include <string>
+
+#include "bus/SerialDevices.h"
+#include "bus/SerialPort.h"
+
+namespace vemro::ui {
+
+// What the port probe can tell about the device behind a COM number without opening it.
+struct ComPortDescription {
+    std::string device;        // the device path; empty when the number names no device
+    bool exists = false;       // the path is there
+    bool accessible = false;   // this user may read and write it
+    std::string description;   // from the system's port list, where it knows the device
+    std::string manufacturer;
+};
+
+// Reads and writes go through the port's buffers and never wait: data arrives in a read once a pump
+// has processed the port's events. When the device disappears while open, the port closes itself
+// and every operation but close fails with DeviceGone until the port is closed or reopened.
+class QtSerialPort : public SerialPort {
+public:
+    QtSerialPort();
+
+    // The settings file's section "Schnittstellen"; relative paths are taken from `baseDir`.
+    void setDeviceMap(DeviceMap map, std::string baseDir);
+
+    PortError setCommPort(std::int16_t n) override;
+    std::int16_t commPort() const override;
+    PortError setSettings(const std::string& settings) override;
+    PortError setHandshaking(int mode) override;
+    PortError setInputMode(int mode) override;
+    PortError setInputLen(int length) override;
+    PortError open() override;
+    PortError close() override;
+    bool isOpen() const override;
+    PortError write(std::string_view bytes) override;
+    PortError read(std::string& received) override;
+
+    // The device behind COMn under `map`, with what the system knows of it.
+    static ComPortDescription describe(std::int16_t n, const DeviceMap& map, const std::string& baseDir);
+
+private:
+    // Marks the device gone on a read, write or resource error of the open port.
+    void noteError(QSerialPort::SerialPortError error);
+    // Closes the port of a vanished device; true until the port is closed or reopened.
+    bool settleGone();
+
+    QSerialPort port_;
+    DeviceMap deviceMap_;
+    std::string baseDir_;
+    std::int16_t commPort_ = 0;
+    int inputLen_ = 0;
+    bool gone_ = false;
+};
+
+// The PortError for a failed QSerialPort::open(); a refused open of a device this user may access
+// means another program holds it.
+PortError openFailure(QSerialPort::SerialPortError error, bool accessible);
+
+}  // namespace vemro::ui

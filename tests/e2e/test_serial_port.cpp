@@ -1,0 +1,404 @@
+// The QSerialPort-backed port on a pseudo-terminal: bytes on the line, answers, failures, device gone.
+#include <QObject>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "bus/CommandLanguage.h"
+#include "bus/PortSession.h"
+#include "bus/SerialLink.h"
+#include "ui/QtPump.h"
+#include "ui/QtSerialPort.h"
+
+using vemro::PortError;
+using vemro::ui::QtPump;
+using vemro::ui::QtSerialPort;
+
+Q_DECLARE_METATYPE(PortError)
+
+namespace vemro {
+// Lets a failed comparison name the error.
+char* toString(PortError e) { return qstrdup(QByteArray::number(static_cast<int>(e))); }
+}  // namespace vemro
+Q_DECLARE_METATYPE(QSerialPort::SerialPortError)
+
+namespace {
+
+constexpr std::int16_t kCom = 7;
+
+// The other end of the line: the master side of a raw pseudo-terminal.
+class PtyPeer {
+public:
+    PtyPeer() {
+        char name[256] = {};
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+        termios raw{};
+        tcgetattr(slave_, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave_, TCSANOW, &raw);
+        slavePath_ = name;
+    }
+    ~PtyPeer() {
+        hangUp();
+        if (slave_ >= 0) ::close(slave_);
+    }
+    PtyPeer(const PtyPeer&) = delete;
+    PtyPeer& operator=(const PtyPeer&) = delete;
+
+    bool ok() const { return !slavePath_.empty(); }
+    const std::string& slavePath() const { return slavePath_; }
+    int master() const { return master_; }
+    void send(const std::string& bytes) const { QCOMPARE(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    // Everything that has arrived, waiting up to `quietMs` for more after the last byte.
+    std::string receive(int quietMs = 50) const {
+        std::string received;
+        char buffer[256];
+        pollfd fd{master_, POLLIN, 0};
+        while (poll(&fd, 1, quietMs) > 0 && (fd.revents & POLLIN)) {
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        return received;
+    }
+    // The device disappears, as an unplugged adapter does.
+    void hangUp() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;  // held so that the line stays up while the port under test is closed
+    std::string slavePath_;
+};
+
+// A port whose COM number leads to the peer's slave end.
+void mapToPeer(QtSerialPort& port, const PtyPeer& peer) {
+    port.setDeviceMap({{kCom, peer.slavePath()}}, {});
+    QCOMPARE(port.setCommPort(kCom), PortError::None);
+}
+
+}  // namespace
+
+class TestSerialPort : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sendCommandPutsTheFramedCommandOnTheLine_data() {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("empty") << QByteArray() << QByteArray("\r\r");
+        QTest::newRow("four characters") << QByteArray("1: x") << QByteArray("\r1: x\r");
+        QTest::newRow("query") << QByteArray("2: tempraum") << QByteArray("\r2: tempraum\r");
+        QTest::newRow("8-bit byte") << QByteArray("1: \xE4") << QByteArray("\r1: \xE4\r");
+    }
+    void sendCommandPutsTheFramedCommandOnTheLine() {
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, line);
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        QtSerialPort port;
+        mapToPeer(port, peer);
+        QCOMPARE(port.open(), PortError::None);
+        QtPump pump(1);
+        QVERIFY(vemro::SendCommand(port, pump, command.toStdString()));
+        QCOMPARE(QByteArray::fromStdString(peer.receive()), line);
+    }
+
+    void eachCharacterLeavesBeforeTheNextIsWritten() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        QtSerialPort port;
+        mapToPeer(port, peer);
+        QCOMPARE(port.open(), PortError::None);
+        // Written without any pump in between, the bytes still reach the line one by one, in order.
+        for (char c : std::string("\r1: x")) {
+            QCOMPARE(port.write(std::string(1, c)), PortError::None);
+            QCOMPARE(peer.receive(20), std::string(1, c));
+        }
+    }
+
+    void receiveAnswerCollectsUntilCarriageReturn_data() {
+        QTest::addColumn<QStringList>("chunks");  // "ms:text"; 0 ms = waiting before the call
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("one read with text after CR") << QStringList{"0:21\r5"} << QByteArray("21\r5");
+        QTest::newRow("split over reads") << QStringList{"20:2", "40:1", "60:\r"} << QByteArray("21\r");
+        QTest::newRow("late answer of an earlier command") << QStringList{"0:19", "30:21\r"} << QByteArray("1921\r");
+        QTest::newRow("silent module") << QStringList{} << QByteArray();
+        QTest::newRow("no carriage return") << QStringList{"10:21"} << QByteArray();
+    }
+    void receiveAnswerCollectsUntilCarriageReturn() {
+        QFETCH(QStringList, chunks);
+        QFETCH(QByteArray, answer);
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        QtSerialPort port;
+        mapToPeer(port, peer);
+        QCOMPARE(port.open(), PortError::None);
+        QObject context;
+        for (const QString& chunk : chunks) {
+            const int ms = chunk.section(':', 0, 0).toInt();
+            const std::string text = chunk.section(':', 1).toStdString();
+            if (ms == 0)
+                peer.send(text);
+            else
+                QTimer::singleShot(ms, &context, [&peer, text] { peer.send(text); });
+        }
+        QtPump pump(1);  // time-out after about 100 ms
+        QCOMPARE(QByteArray::fromStdString(vemro::ReceiveAnswer(port, pump)), answer);
+    }
+
+    void inputLenLimitsEachRead() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        QtSerialPort port;
+        mapToPeer(port, peer);
+        QCOMPARE(port.setInputLen(2), PortError::None);
+        QCOMPARE(port.open(), PortError::None);
+        peer.send("21\r");
+        QtPump pump(1);
+        std::string first;
+        for (int i = 0; i < 2000 && first.empty(); ++i) {
+            vemro::pumpTimes(pump, 100);
+            QCOMPARE(port.read(first), PortError::None);
+        }
+        std::string rest;
+        QCOMPARE(port.read(rest), PortError::None);
+        QCOMPARE(first, std::string("21"));
+        QCOMPARE(rest, std::string("\r"));
+        QCOMPARE(port.setInputLen(-1), PortError::InvalidArgument);
+    }
+
+    void lineSettingsAreParsedAndAppliedOnOpen_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("speed");  // termios speed constant; 0 = the text is refused
+        QTest::addColumn<bool>("twoStopBits");
+        QTest::newRow("the program's") << "19200,N,8,1" << int(B19200) << false;
+        QTest::newRow("even, 7 bits, 2 stop") << "9600,E,7,2" << int(B9600) << true;
+        QTest::newRow("odd, lower case") << "4800,o,8,1" << int(B4800) << false;
+        QTest::newRow("mark") << "19200,M,8,1" << int(B19200) << false;
+        QTest::newRow("space") << "19200,s,8,2" << int(B19200) << true;
+        QTest::newRow("empty") << "" << 0 << false;
+        QTest::newRow("baud only") << "19200" << 0 << false;
+        QTest::newRow("three fields") << "19200,N,8" << 0 << false;
+        QTest::newRow("five fields") << "19200,N,8,1,1" << 0 << false;
+        QTest::newRow("baud not a number") << "fast,N,8,1" << 0 << false;
+        QTest::newRow("baud zero") << "0,N,8,1" << 0 << false;
+        QTest::newRow("baud negative") << "-9600,N,8,1" << 0 << false;
+        QTest::newRow("blank before baud") << " 19200,N,8,1" << 0 << false;
+        QTest::newRow("unknown parity") << "19200,X,8,1" << 0 << false;
+        QTest::newRow("parity word") << "19200,NO,8,1" << 0 << false;
+        QTest::newRow("nine data bits") << "19200,N,9,1" << 0 << false;
+        QTest::newRow("four data bits") << "19200,N,4,1" << 0 << false;
+        QTest::newRow("three stop bits") << "19200,N,8,3" << 0 << false;
+    }
+    void lineSettingsAreParsedAndAppliedOnOpen() {
+        QFETCH(QString, settings);
+        QFETCH(int, speed);
+        QFETCH(bool, twoStopBits);
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        QtSerialPort port;
+        mapToPeer(port, peer);
+        QCOMPARE(port.setSettings("2400,N,8,1"), PortError::None);
+        const PortError result = port.setSettings(settings.toStdString());
+        QCOMPARE(result, speed ? PortError::None : PortError::InvalidArgument);
+        QCOMPARE(port.open(), PortError::None);
+        // A pseudo-terminal keeps speed and stop bits; it forces 8 bits without parity whatever is set.
+        termios line{};
+        QCOMPARE(tcgetattr(peer.master(), &line), 0);
+        QCOMPARE(int(cfgetospeed(&line)), speed ? speed : int(B2400));
+        QCOMPARE(bool(line.c_cflag & CSTOPB), twoStopBits);
+    }
+
+    void modeSetters_data() {
+        QTest::addColumn<QString>("setter");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<PortError>("result");
+        QTest::newRow("no handshaking") << "handshaking" << 0 << PortError::None;
+        QTest::newRow("XON/XOFF") << "handshaking" << 1 << PortError::None;
+        QTest::newRow("RTS") << "handshaking" << 2 << PortError::None;
+        QTest::newRow("RTS and XON/XOFF") << "handshaking" << 3 << PortError::InvalidArgument;
+        QTest::newRow("handshaking -1") << "handshaking" << -1 << PortError::InvalidArgument;
+        QTest::newRow("text input") << "input mode" << 0 << PortError::None;
+        QTest::newRow("binary input") << "input mode" << 1 << PortError::None;
+        QTest::newRow("input mode 2") << "input mode" << 2 << PortError::InvalidArgument;
+    }
+    void modeSetters() {
+        QFETCH(QString, setter);
+        QFETCH(int, value);
+        QFETCH(PortError, result);
+        QtSerialPort port;
+        QCOMPARE(setter == "handshaking" ? port.setHandshaking(value) : port.setInputMode(value), result);
+    }
+
+    void openFailures_data() {
+        QTest::addColumn<QString>("device");  // "" = the number names no device; "peer" = the pty
+        QTest::addColumn<bool>("heldElsewhere");
+        QTest::addColumn<PortError>("result");
+        QTest::newRow("number without device") << "" << false << PortError::NoDevice;
+        QTest::newRow("missing path") << "/nonexistent/ttyVemro0" << false << PortError::NoDevice;
+        QTest::newRow("held by another port") << "peer" << true << PortError::Busy;
+    }
+    void openFailures() {
+        QFETCH(QString, device);
+        QFETCH(bool, heldElsewhere);
+        QFETCH(PortError, result);
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        const std::string path = device == "peer" ? peer.slavePath() : device.toStdString();
+        QSerialPort other(QString::fromStdString(path));
+        if (heldElsewhere) QVERIFY(other.open(QIODevice::ReadWrite));
+        QtSerialPort port;
+        port.setDeviceMap(path.empty() ? vemro::DeviceMap{} : vemro::DeviceMap{{kCom, path}}, {});
+        QCOMPARE(port.setCommPort(path.empty() ? 0 : kCom), PortError::None);
+        QCOMPARE(port.open(), result);
+        QVERIFY(!port.isOpen());
+        std::string received;
+        QCOMPARE(port.write("x"), PortError::NotOpen);
+        QCOMPARE(port.read(received), PortError::NotOpen);
+    }
+
+    void openFailureMapping_data() {
+        QTest::addColumn<QSerialPort::SerialPortError>("error");
+        QTest::addColumn<bool>("accessible");
+        QTest::addColumn<PortError>("result");
+        QTest::newRow("not found") << QSerialPort::DeviceNotFoundError << false << PortError::NoDevice;
+        QTest::newRow("locked by another program") << QSerialPort::PermissionError << true << PortError::Busy;
+        QTest::newRow("no right to the device") << QSerialPort::PermissionError << false << PortError::NoPermission;
+        QTest::newRow("unsupported settings") << QSerialPort::UnsupportedOperationError << true
+                                              << PortError::InvalidArgument;
+        QTest::newRow("anything else") << QSerialPort::UnknownError << true << PortError::Io;
+    }
+    void openFailureMapping() {
+        QFETCH(QSerialPort::SerialPortError, error);
+        QFETCH(bool, accessible);
+        QFETCH(PortError, result);
+        QCOMPARE(vemro::ui::openFailure(error, accessible), result);
+    }
+
+    void openPortRefusesSecondOpenAndNewNumber() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        QtSerialPort port;
+        mapToPeer(port, peer);
+        QCOMPARE(port.open(), PortError::None);
+        QCOMPARE(port.open(), PortError::AlreadyOpen);
+        QCOMPARE(port.setCommPort(3), PortError::AlreadyOpen);
+        QCOMPARE(port.commPort(), kCom);
+        // The refusals leave the open port working.
+        QVERIFY(port.isOpen());
+        QCOMPARE(port.write("x"), PortError::None);
+        QCOMPARE(peer.receive(), std::string("x"));
+        QCOMPARE(port.close(), PortError::None);
+        QCOMPARE(port.close(), PortError::NotOpen);
+        QCOMPARE(port.setCommPort(3), PortError::None);
+        QCOMPARE(port.setCommPort(kCom), PortError::None);
+        QCOMPARE(port.open(), PortError::None);
+    }
+
+    void deviceGoneMidSession_data() {
+        QTest::addColumn<bool>("pumpFirst");  // the read error shows in a pump, or the next write fails
+        QTest::newRow("noticed while pumping") << true;
+        QTest::newRow("noticed by a write") << false;
+    }
+    void deviceGoneMidSession() {
+        QFETCH(bool, pumpFirst);
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        QtSerialPort port;
+        mapToPeer(port, peer);
+        QCOMPARE(port.open(), PortError::None);
+        QtPump pump(1);
+        peer.hangUp();
+        std::string received;
+        if (pumpFirst) {
+            vemro::pumpTimes(pump, 5000);
+            QVERIFY(!port.isOpen());
+            QCOMPARE(port.read(received), PortError::DeviceGone);
+        }
+        QCOMPARE(port.write("x"), PortError::DeviceGone);
+        QVERIFY(!port.isOpen());
+        QVERIFY(!vemro::SendCommand(port, pump, "1: x"));
+        QCOMPARE(vemro::ReceiveAnswer(port, pump), std::string());
+        QCOMPARE(port.read(received), PortError::DeviceGone);
+        // Closing is clean; afterwards the port is simply closed.
+        QCOMPARE(port.close(), PortError::None);
+        QCOMPARE(port.write("x"), PortError::NotOpen);
+        QCOMPARE(port.read(received), PortError::NotOpen);
+        QVERIFY(port.open() != PortError::None);
+    }
+
+    void comNumberFollowsTheDeviceMap() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // A relative entry is taken from the settings folder, and a link is followed like a by-id path.
+        QVERIFY(QFile::link(QString::fromStdString(peer.slavePath()), dir.filePath("adapter")));
+        const vemro::DeviceMap map{{kCom, "adapter"}};
+        QtSerialPort port;
+        port.setDeviceMap(map, dir.path().toStdString());
+        QCOMPARE(port.setCommPort(kCom), PortError::None);
+        QCOMPARE(port.open(), PortError::None);
+        QCOMPARE(port.write("x"), PortError::None);
+        QCOMPARE(peer.receive(), std::string("x"));
+
+        const auto found = QtSerialPort::describe(kCom, map, dir.path().toStdString());
+        QCOMPARE(QString::fromStdString(found.device), dir.filePath("adapter"));
+        QVERIFY(found.exists);
+        QVERIFY(found.accessible);
+        const auto missing = QtSerialPort::describe(kCom, {{kCom, "/nonexistent/ttyVemro0"}}, {});
+        QCOMPARE(missing.device, std::string("/nonexistent/ttyVemro0"));
+        QVERIFY(!missing.exists);
+        QVERIFY(!missing.accessible);
+        QVERIFY(QtSerialPort::describe(0, {}, {}).device.empty());
+    }
+
+    void pollsATemperatureFromTheSimulator() {
+        QProcess modsim;
+        modsim.start(VEMRO_MODSIM_PATH, {"--heater-address", "1", "--controller-address", "2"});
+        QVERIFY2(modsim.waitForStarted(10000), qPrintable(modsim.errorString()));
+        while (!modsim.canReadLine()) QVERIFY(modsim.waitForReadyRead(10000));
+        const std::string device = modsim.readLine().trimmed().toStdString();
+
+        QtSerialPort com;
+        com.setDeviceMap({{kCom, device}}, {});
+        QCOMPARE(com.setSettings("19200,N,8,1"), PortError::None);
+        vemro::SharedPort shared(com);
+        QtPump pump(2);
+        const auto poll = [&](const std::string& query) {
+            vemro::PortSession session = shared.open(kCom, true);
+            if (!session) return std::string("open failed");
+            vemro::SendCommand(session.port(), pump, query);
+            return vemro::ReceiveAnswer(session.port(), pump);
+        };
+        // Two batches: the session closes the port after each, so the second opens it afresh.
+        for (const char* query : {"1: tempbrenner", "2: tempraum"}) {
+            const std::string answer = poll(query);
+            QVERIFY2(answer.ends_with('\r'), answer.c_str());
+            bool isNumber = false;
+            QString::fromStdString(vemro::readPollAnswer(answer)).toDouble(&isNumber);
+            QVERIFY2(isNumber, answer.c_str());
+            QVERIFY(!shared.held());
+            QVERIFY(!com.isOpen());
+        }
+
+        modsim.terminate();
+        QVERIFY(modsim.waitForFinished(10000));
+        QCOMPARE(modsim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(modsim.exitCode(), 0);
+    }
+};
+
+QTEST_MAIN(TestSerialPort)
+#include "test_serial_port.moc"
