@@ -1,0 +1,91 @@
+// The temperature chart's data grid and the Load and AddData steps that feed it.
+#include "monitor/ChartGrid.h"
+
+#include <charconv>
+
+namespace vemro {
+
+namespace {
+
+// The value of plain decimal text: an optional "-", then digits without a leading zero.
+std::optional<std::int16_t> plainDecimal(std::string_view text) {
+    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    if (digits.empty() || (digits.size() > 1 && digits.front() == '0') || text == "-0") return std::nullopt;
+    std::int16_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+void ChartGrid::setChartData(std::span<const std::int16_t> values) {
+    for (auto& column : series_) column.clear();
+    row_ = 1;
+    column_ = 1;
+    const bool autoIncrement = autoIncrement_;
+    autoIncrement_ = true;
+    for (const std::int16_t value : values) write(value);
+    autoIncrement_ = autoIncrement;
+}
+
+bool ChartGrid::setColumn(int column) {
+    if (column < 1 || column > kColumnCount) return false;
+    column_ = column;
+    return true;
+}
+
+bool ChartGrid::setData(std::string_view text) {
+    const auto value = plainDecimal(text);
+    if (!value) return false;
+    write(*value);
+    return true;
+}
+
+void ChartGrid::write(std::int16_t value) {
+    // The current row is at most one past the last: the point only moves forward one step at a time.
+    if (row_ > rowCount()) {
+        for (auto& column : series_) column.push_back(0);
+    }
+    series_[column_ - 1][row_ - 1] = value;
+    if (!autoIncrement_) return;
+    if (column_ < kColumnCount) {
+        ++column_;
+    } else {
+        column_ = 1;
+        ++row_;
+    }
+}
+
+std::optional<std::int16_t> ChartGrid::value(std::size_t row, int column) const {
+    if (row < 1 || row > rowCount() || column < 1 || column > kColumnCount) return std::nullopt;
+    return series_[column - 1][row - 1];
+}
+
+std::string ChartGrid::dataText(std::size_t row, int column) const {
+    const auto v = value(row, column);
+    return v ? std::to_string(*v) : std::string();
+}
+
+std::span<const std::int16_t> ChartGrid::series(int column) const {
+    if (column < 1 || column > kColumnCount) return {};
+    return series_[column - 1];
+}
+
+void LoadChart(ChartGrid& chart) {
+    // The grid always has ColumnCount 3 columns and never fills itself with random values; the line
+    // chart type is frmChart's drawing.
+    chart.setAutoIncrement(true);
+    chart.setChartData(kInitialChartData);
+}
+
+void AddData(ChartGrid& chart, std::int16_t Val1, std::int16_t Val2, std::int16_t Val3) {
+    chart.setColumn(1);
+    chart.setData(std::to_string(Val1));
+    chart.setColumn(2);
+    chart.setData(std::to_string(Val2));
+    chart.setColumn(3);
+    chart.setData(std::to_string(Val3));
+}
+
+}  // namespace vemro

@@ -1,0 +1,76 @@
+// The temperature chart's data: a grid of data points with a current point, fed by AddData.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vemro {
+
+// The grid as the chart control keeps it: ColumnCount columns (room, burner, tank), one row per sample,
+// and a current data point. Rows and columns count from 1. Values are kept as 16-bit whole numbers,
+// one contiguous array per column (6 bytes a row), so a week at one sample a second takes about 3.6 MB.
+// Rows are never dropped: memory grows with the run, which is what the chart shows.
+class ChartGrid {
+public:
+    static constexpr int kColumnCount = 3;
+
+    // AutoIncrement: every value written moves the current point to the next column and, after the
+    // last one, to column 1 of the next row. Off, writes stay on the current point.
+    void setAutoIncrement(bool on) { autoIncrement_ = on; }
+    bool autoIncrement() const { return autoIncrement_; }
+
+    // ChartData: replaces all data by `values`, laid row by row from row 1, column 1 (so three values
+    // make one row). The current point is then the one after the last value, so that samples
+    // written next follow the initial data as the next rows.
+    void setChartData(std::span<const std::int16_t> values);
+
+    // Column: makes `column` of the current row current; false, and nothing changes, outside 1..3.
+    bool setColumn(int column);
+
+    // Data: writes the value that `text` is into the current point, creating its row if needed
+    // (with 0 in the columns not yet written). Accepts plain decimal text only ("21", "-5", "0"): no
+    // blanks, sign "+", leading zeros or fraction; false, and nothing changes, for any other text or
+    // a value outside the 16-bit range.
+    bool setData(std::string_view text);
+
+    // The current data point.
+    std::size_t row() const { return row_; }
+    int column() const { return column_; }
+
+    // Rows that hold data.
+    std::size_t rowCount() const { return series_[0].size(); }
+
+    // The value at a point; nullopt outside the rows that hold data or outside 1..3.
+    std::optional<std::int16_t> value(std::size_t row, int column) const;
+    // The value at a point as decimal text; empty outside the data.
+    std::string dataText(std::size_t row, int column) const;
+
+    // All values of `column` (1..3), row 1 first; empty for any other column.
+    std::span<const std::int16_t> series(int column) const;
+
+private:
+    void write(std::int16_t value);
+
+    std::array<std::vector<std::int16_t>, kColumnCount> series_;
+    std::size_t row_ = 1;
+    int column_ = 1;
+    bool autoIncrement_ = false;
+};
+
+// The initial list that Load puts into the chart: one row 1, 10, 20.
+inline constexpr std::array<std::int16_t, 3> kInitialChartData = {1, 10, 20};
+
+// Load's chart set-up in its order: three columns, auto-increment on, the data replaced by 1, 10, 20.
+void LoadChart(ChartGrid& chart);
+
+// One sample: columns 1, 2, 3 of the current row made current in turn and written with the decimal
+// text of Val1 (room), Val2 (burner), Val3 (tank).
+void AddData(ChartGrid& chart, std::int16_t Val1, std::int16_t Val2, std::int16_t Val3);
+
+}  // namespace vemro

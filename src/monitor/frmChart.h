@@ -1,0 +1,99 @@
+// frmChart, the window "Temperaturverlauf": the temperature history as three line series.
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "monitor/ChartGrid.h"
+
+class QCustomPlot;
+class QCPGraph;
+
+namespace vemro {
+
+class frmChart : public QWidget {
+    Q_OBJECT
+public:
+    // Form_Load: sets the chart up with its initial data; the window stays hidden until shown.
+    explicit frmChart(QWidget* parent = nullptr);
+
+    // One sample of room, burner and tank temperature, added as the newest point of the three series.
+    void AddData(std::int16_t Val1, std::int16_t Val2, std::int16_t Val3);
+
+    // Writes the chart as it looks now, at the chart's size, as a PNG file; false when that failed.
+    bool saveImage(const QString& path);
+
+    // Fits both axes to all data again and keeps following new samples, after the user zoomed or panned.
+    void showAllData();
+
+    const ChartGrid& grid() const { return grid_; }
+    QCustomPlot* chart() const { return chart_; }
+
+signals:
+    // The user (or the program) closed the window; its owner discards it.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setUpChart();
+    void addActions();
+    void appendNewRows();
+    bool drawn() const;
+    void scheduleReplot();
+    void replotNow();
+    void fitRanges();
+    void choosePenWidth();
+    void chooseImageFile();
+
+    ChartGrid grid_;
+    QCustomPlot* chart_ = nullptr;
+    std::array<QCPGraph*, ChartGrid::kColumnCount> graphs_{};
+    std::size_t plottedRows_ = 0;
+    std::int16_t lowest_ = 0;
+    std::int16_t highest_ = 0;
+    // The axes follow the data until the user zooms or pans; showAllData() returns to following.
+    bool followData_ = true;
+    bool fitting_ = false;
+    QTimer replotTimer_;
+};
+
+// The main window's hold on frmChart: loads it hidden on first use, shows it on request, and lets it
+// go with its data when it is closed, so that the next use loads a fresh one.
+class ChartWindowHolder {
+public:
+    ChartWindowHolder() = default;
+    ChartWindowHolder(const ChartWindowHolder&) = delete;
+    ChartWindowHolder& operator=(const ChartWindowHolder&) = delete;
+    ~ChartWindowHolder();
+
+    // frmChart.AddData: loads the window hidden if it is not loaded, then adds the sample.
+    void addData(std::int16_t room, std::int16_t burner, std::int16_t tank);
+    // The menu's "&Temperaturverlauf": loads the window if needed and shows it modeless, brought to
+    // the front (and restored when minimised) when it is already visible.
+    void show();
+    // Program end: closes and destroys the window at once. Must not be called from the window's own
+    // handlers.
+    void closeAll();
+    // The loaded window; nullptr when none is loaded.
+    frmChart* window() const { return window_; }
+
+private:
+    frmChart* load();
+    void release(frmChart* window);
+    void destroyReleased();
+
+    QPointer<frmChart> window_;
+    // Closed windows whose deferred delete has not run yet; destroyed at the latest by closeAll().
+    std::vector<QPointer<frmChart>> released_;
+};
+
+}  // namespace vemro
