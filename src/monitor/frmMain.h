@@ -1,0 +1,122 @@
+// The main window frmMain: plant schematic, status strip, menus and the monitoring timers and port.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "bus/PortSession.h"
+#include "monitor/Clock.h"
+#include "monitor/MainWindowView.h"
+#include "monitor/PollingCycle.h"
+#include "monitor/RefreshToggle.h"
+#include "monitor/frmChart.h"
+#include "ui/QtSerialPort.h"
+
+class QAction;
+class QTimer;
+
+namespace vemro::ui {
+class Panel;
+class Program;
+}  // namespace vemro::ui
+
+namespace vemro {
+
+// The windows that frmMain opens from its menus and double-click targets, supplied by whoever builds
+// them; a hook that is not set does nothing. Whoever fills one keeps to this: asking for a window that
+// is already open brings that window to the front instead of opening a second one. In particular a
+// double-click on "Heizung" (a modal request) while the heater dialog is open modeless raises the open
+// dialog and does not fail.
+struct MainWindowHooks {
+    std::function<void(bool modal)> openHeaterDialog;  // frmHeizung
+    std::function<void()> openControllerDialog;        // frmRegler, modeless
+    std::function<void()> openStorageDialog;           // frmSpeicher, modeless
+    std::function<void()> openSettingsDialog;          // frmEinstellungen, modal
+    std::function<void()> openInfoWindow;              // frmInfo, modal
+};
+
+class frmMain : public QMainWindow, public MainWindowView {
+    Q_OBJECT
+public:
+    // Loads the window: builds its controls, runs LoadSettings on `program`'s settings and the port
+    // Com, sets the pump's quantum and the port's device table from them. Refreshing is off.
+    explicit frmMain(ui::Program& program, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    MainWindowHooks hooks;
+
+    // Com as the polling cycle, the dialogs and the port probe share it.
+    SharedPort& port() { return port_; }
+    ui::QtSerialPort& com() { return com_; }
+    // The refresh toggle (mnu_aktualisieren and the refresh indicator's double-clicks).
+    RefreshToggle& refreshToggle() { return toggle_; }
+    // MissedAnswers lives in the cycle.
+    PollingCycle& pollingCycle() { return *cycle_; }
+    ChartWindowHolder& chart() { return chart_; }
+
+    // The Timer event of tmr_reload: one polling cycle.
+    void reloadTick();
+
+    // MainWindowView
+    bool setCaption(const std::string& name, const std::string& text) override;
+    std::string caption(const std::string& name) const override;
+    void setRefreshIndicator(IndicatorColour colour) override;
+    void setRefreshFlashTimer(bool on) override;
+    void showSystemFault() override;
+    void setLoggingIndicatorVisible(bool visible) override;
+    void setReloadInterval(int milliseconds) override;
+    void setReloadTimer(bool on) override;
+    bool refreshChecked() const override;
+    void setRefreshChecked(bool checked) override;
+    MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
+    void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) override;
+
+signals:
+    // The close has been confirmed and carried out: settings saved, log and chart closed. The program
+    // ends here.
+    void programEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildStatusStrip(QWidget* client);
+    void buildSchematic(QWidget* client);
+    void buildMenus();
+    void buildTimers();
+    void onDoubleClick(QObject* target, std::function<void()> action);
+    void applyReloadTimer();
+    void finishClose();
+
+    ui::Program& program_;
+    ui::QtSerialPort com_;
+    SharedPort port_{com_};
+    SystemClock clock_;
+    RefreshToggle toggle_;
+    std::optional<PollingCycle> cycle_;
+    ChartWindowHolder chart_;
+
+    ui::Panel* refreshIndicator_ = nullptr;
+    ui::Panel* loggingIndicator_ = nullptr;
+    ui::Panel* faultIndicator_ = nullptr;
+    QAction* refreshAction_ = nullptr;
+    QTimer* reloadTimer_ = nullptr;
+    QTimer* flashTimer_ = nullptr;
+    QTimer* faultTimer_ = nullptr;
+    int reloadInterval_ = 0;
+    bool reloadOn_ = false;
+
+    // Double-click targets; every other label swallows double-clicks.
+    std::map<QObject*, std::function<void()>> doubleClicks_;
+
+    bool centred_ = false;
+    bool closeConfirmed_ = false;  // "Wirklich beenden" answered Yes; waiting for a running cycle
+    bool ended_ = false;           // settings saved, log and chart closed
+};
+
+}  // namespace vemro

@@ -1,0 +1,42 @@
+// The process-wide state of the running program: the settings globals, the log, the pump, its folders.
+#pragma once
+
+#include <string>
+
+#include "config/Settings.h"
+#include "monitor/TemperatureLog.h"
+#include "ui/QtPump.h"
+
+namespace vemro::ui {
+
+// Lives from start-up to the end of the program; one at a time.
+class Program {
+public:
+    // `settingsDir` is the folder that holds Einstellungen.ini; empty means the program's own folder.
+    explicit Program(std::string settingsDir = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The living Program; only valid between its construction and its destruction.
+    static Program& current();
+
+    // The settings globals; LoadSettings fills them (frmMain's load), SaveSettings writes them back.
+    Settings& settings() { return settings_; }
+    LogState& log() { return log_; }
+    QtPump& pump() { return pump_; }
+
+    // The folder of the program's executable.
+    const std::string& programDirectory() const { return programDir_; }
+    // Where log files go: Settings::LogDirectory when set (a relative one taken from the settings
+    // folder), else the default beside the program.
+    std::string logDirectory() const;
+
+private:
+    std::string programDir_;
+    Settings settings_;
+    LogState log_;
+    QtPump pump_;
+};
+
+}  // namespace vemro::ui

@@ -1,0 +1,283 @@
+// frmMain against the simulated plant: cycles fill the schematic, the log and the chart; a silent plant,
+// a device that disappears and a close in the middle of a cycle.
+#include <QAction>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "config/ProfileFile.h"
+#include "monitor/PollingCycle.h"
+#include "monitor/frmMain.h"
+#include "support/TempDir.h"
+#include "ui/MessageBox.h"
+#include "ui/Program.h"
+#include "ui/Schematic.h"
+
+using namespace vemro;
+
+namespace {
+
+struct Shown {
+    std::string text;
+    MessageIcon icon;
+};
+
+// vemro-modsim on a pseudo-terminal, linked at a path of our choosing; stopped on destruction.
+class Plant {
+public:
+    Plant(const std::string& settingsFile, const std::string& link, const QStringList& faults) {
+        process_.setProgram(QStringLiteral(VEMRO_MODSIM_PATH));
+        process_.setArguments(QStringList{"--settings", QString::fromStdString(settingsFile), "--link",
+                                          QString::fromStdString(link)} +
+                              faults);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        // The first line is the device: the plant is ready then.
+        while (process_.waitForReadyRead(20000) || process_.state() == QProcess::Running) {
+            if (process_.canReadLine()) {
+                device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+                break;
+            }
+        }
+    }
+    ~Plant() {
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) process_.kill();
+        process_.waitForFinished(10000);
+    }
+    const QString& device() const { return device_; }
+
+private:
+    QProcess process_;
+    QString device_;
+};
+
+}  // namespace
+
+class TestMonitoring : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempDir> dir_;
+    std::unique_ptr<Plant> plant_;
+    std::unique_ptr<ui::Program> program_;
+    std::unique_ptr<frmMain> window_;
+    std::vector<Shown> shown_;
+
+    // The plant with `faults`, the settings file that points COM1 at it, and the loaded main window
+    // with refreshing switched on.
+    void start(const QStringList& faults = {}) {
+        dir_ = std::make_unique<test::TempDir>();
+        const std::string link = dir_->str() + "/ttyVEMRO";
+        dir_->write("Einstellungen.ini",
+                    "[Programm]\r\nCOMPort=1\r\nAkInterval=1\r\nLogging=True\r\nPumpQuantum=2\r\nLogVerzeichnis=" +
+                        dir_->str() +
+                        "\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
+                        "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=" +
+                        link + "\r\n");
+        plant_ = std::make_unique<Plant>(dir_->str() + "/Einstellungen.ini", link, faults);
+        QVERIFY2(!plant_->device().isEmpty(), "vemro-modsim gave no device");
+        program_ = std::make_unique<ui::Program>(dir_->str());
+        window_ = std::make_unique<frmMain>(*program_);
+        window_->show();
+        switchOn();
+    }
+
+    void switchOn() {
+        window_->findChild<QAction*>(QStringLiteral("mnu_aktualisieren"))->trigger();
+        QVERIFY(refreshing());
+    }
+
+    bool refreshing() const {
+        return window_->findChild<QAction*>(QStringLiteral("mnu_aktualisieren"))->isChecked() &&
+               window_->findChild<QTimer*>(QStringLiteral("tmr_reload"))->isActive();
+    }
+
+    QString caption(const char* name) const { return window_->findChild<QLabel*>(QLatin1String(name))->text(); }
+
+    QColor indicator() const {
+        return window_->findChild<ui::Panel*>(QStringLiteral("pic_aktualisieren"))->color();
+    }
+
+    // The lines of the one log file in the settings folder; empty when there is none.
+    QStringList logLines() const {
+        QStringList files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_->path())) {
+            const QString name = QString::fromStdString(entry.path().filename().string());
+            if (name.startsWith("TempLog_") && name.endsWith(".csv")) files << name;
+        }
+        if (files.isEmpty()) return {};
+        [&] { QCOMPARE(files.size(), 1); }();
+        QString text = QString::fromLatin1(dir_->read(files[0].toStdString()));
+        [&] { QVERIFY(text.endsWith("\r\n")); }();
+        text.chop(2);
+        return text.split("\r\n");
+    }
+
+    // Rows of the chart's data; 0 while the chart window has not been loaded.
+    std::size_t chartRows() const {
+        const frmChart* chart = window_->chart().window();
+        return chart ? chart->grid().rowCount() : 0;
+    }
+
+    // The newest chart sample as room;burner;tank.
+    QString lastSample() const {
+        const ChartGrid& grid = window_->chart().window()->grid();
+        QStringList values;
+        for (int column = 1; column <= ChartGrid::kColumnCount; ++column) {
+            values << QString::number(grid.value(grid.rowCount(), column).value_or(-1));
+        }
+        return values.join(";");
+    }
+
+    QString shownRow() const {
+        return caption("lbl_tempraum") + ";" + caption("lbl_tempbrenner") + ";" + caption("lbl_tempkessel");
+    }
+
+    // The shown temperatures as the chart takes them: whole numbers, halves to the even neighbour.
+    QString shownSample() const {
+        QStringList values;
+        for (const char* name : {"lbl_tempraum", "lbl_tempbrenner", "lbl_tempkessel"}) {
+            values << QString::number(std::nearbyint(QString(caption(name)).replace(',', '.').toDouble()));
+        }
+        return values.join(";");
+    }
+
+private slots:
+    void init() {
+        shown_.clear();
+        ui::setMessageHook([this](const std::string& text, MessageIcon icon, MessageButtons buttons) {
+            shown_.push_back({text, icon});
+            return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+        });
+    }
+
+    void cleanup() {
+        window_.reset();
+        program_.reset();
+        plant_.reset();
+        dir_.reset();
+        ui::setMessageHook({});
+    }
+
+    void cycleFillsLabelsLogAndChart() {
+        start();
+        window_->reloadTick();
+
+        QVERIFY(shown_.empty());
+        const QRegularExpression number(QStringLiteral("^-?[0-9]+([.,][0-9]+)?$"));
+        for (const char* name : {"lbl_tempbrenner", "lbl_tempkessel", "lbl_tempraum"}) {
+            QVERIFY2(number.match(caption(name)).hasMatch(), qPrintable(QString(name) + "=" + caption(name)));
+        }
+        QCOMPARE(logLines(), QStringList({"Raumtemperatur;Brennertemperatur;Kesseltemperatur", shownRow()}));
+        QVERIFY(program_->log().open);
+        // The chart window is loaded, hidden, and holds the sample as numbers.
+        QVERIFY(window_->chart().window());
+        QVERIFY(!window_->chart().window()->isVisible());
+        QCOMPARE(lastSample(), shownSample());
+        const std::size_t rows = chartRows();
+        QCOMPARE(window_->pollingCycle().missedAnswers(), 0);
+        QVERIFY(!window_->com().isOpen());
+        QVERIFY(refreshing());
+        // The flash of the cycle start ends in yellow.
+        QTRY_COMPARE_WITH_TIMEOUT(indicator(), QColor(255, 255, 0), 10000);
+
+        // A second cycle goes on in the same log.
+        window_->reloadTick();
+        QCOMPARE(logLines().size(), 3);
+        QCOMPARE(logLines().last(), shownRow());
+        QCOMPARE(chartRows(), rows + 1);
+        QCOMPARE(lastSample(), shownSample());
+    }
+
+    void silentPlantStopsRefreshing() {
+        start({"--silent", "all"});
+        window_->reloadTick();
+
+        QCOMPARE(shown_.size(), std::size_t(1));
+        QCOMPARE(shown_[0].text, std::string(kNoMoreValuesMessage));
+        QCOMPARE(shown_[0].icon, MessageIcon::Warning);
+        QVERIFY(!refreshing());
+        QCOMPARE(indicator(), QColor(255, 0, 0));
+        QCOMPARE(window_->pollingCycle().missedAnswers(), 0);
+        QVERIFY(caption("lbl_tempbrenner").isEmpty());
+        QCOMPARE(chartRows(), std::size_t(0));
+        QVERIFY(!program_->log().open);
+        QVERIFY(logLines().isEmpty());
+        QVERIFY(!window_->com().isOpen());
+    }
+
+    void deviceDisappearsMidCycle() {
+        // Three answers make the first cycle; the fourth is the last the device gives.
+        start({"--hangup-after", "4"});
+        window_->reloadTick();
+        QVERIFY(shown_.empty());
+        const QStringList firstCycle = logLines();
+        QCOMPARE(firstCycle.size(), 2);
+        const std::size_t rows = chartRows();
+
+        window_->reloadTick();
+        QCOMPARE(shown_.size(), std::size_t(1));
+        QCOMPARE(shown_[0].text, std::string(kNoMoreValuesMessage));
+        QVERIFY(!refreshing());
+        QVERIFY(!program_->log().open);
+        QCOMPARE(logLines(), firstCycle);
+
+        switchOn();
+        window_->reloadTick();
+        QCOMPARE(shown_.size(), std::size_t(2));
+        QCOMPARE(shown_[1].text, std::string(kPortFailedMessage));
+        QCOMPARE(shown_[1].icon, MessageIcon::Information);
+        QVERIFY(!refreshing());
+        QCOMPARE(indicator(), QColor(255, 0, 0));
+        QVERIFY(!window_->port().held());
+        QCOMPARE(logLines(), firstCycle);
+        QCOMPARE(chartRows(), rows);
+    }
+
+    void closeDuringCycle() {
+        start();
+        window_->reloadTick();
+        const QStringList firstCycle = logLines();
+        QCOMPARE(firstCycle.size(), 2);
+        program_->settings().RefreshSeconds = 3;
+        QSignalSpy ended(window_.get(), &frmMain::programEnded);
+
+        // The close request arrives at the first pump of the next cycle, as a click would. While the
+        // cycle is on the stack, the close waits: nothing is saved or closed yet.
+        bool closedInCycle = false;
+        bool endedInCycle = true;
+        QTimer::singleShot(0, window_.get(), [&] {
+            closedInCycle = window_->pollingCycle().running();
+            window_->close();
+            endedInCycle = ended.count() > 0 || !window_->isVisible();
+        });
+        window_->reloadTick();
+        QVERIFY(closedInCycle);
+        QVERIFY(!endedInCycle);
+        QCOMPARE(shown_.size(), std::size_t(1));
+        QCOMPARE(shown_[0].text, std::string("Wirklich beenden"));
+        QVERIFY(!window_->pollingCycle().running());
+
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(shown_.size(), std::size_t(1));
+        QVERIFY(!program_->log().open);
+        QCOMPARE(logLines(), firstCycle);
+        QVERIFY(!window_->com().isOpen());
+        QVERIFY(!window_->port().held());
+        QCOMPARE(ReadIni(dir_->str(), "Einstellungen", "Programm", "AkInterval"), std::string("3"));
+        // Ticks after the end do nothing.
+        window_->reloadTick();
+        QCOMPARE(logLines(), firstCycle);
+    }
+};
+
+QTEST_MAIN(TestMonitoring)
+#include "test_monitoring.moc"
