@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds Vemro Control and runs the whole test suite: the normal build, then the sanitizer build.
+# Builds Vemro Control and runs the whole test suite: a short fuzzing run, the normal build's tests,
+# then the same tests in the AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/install-deps.sh
+
+# Every fuzz target for a minute, where clang and libFuzzer are present (it skips itself otherwise).
+FUZZ_PARALLEL=1 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 
 jobs=$(nproc)
 for preset in default sanitize; do
