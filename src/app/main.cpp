@@ -1,6 +1,7 @@
 // Vemro Control: starts the program.
 #include <QApplication>
 
+#include "app/ModuleDialogs.h"
 #include "base/Application.h"
 #include "monitor/frmMain.h"
 #include "ui/Program.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
 
     vemro::ui::Program program;
     vemro::frmMain window(program);
+    vemro::attachModuleDialogs(window, program);
     // Ends the program once the main window has closed, whatever other window is still loaded.
     QObject::connect(&window, &vemro::frmMain::programEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();

@@ -1,0 +1,37 @@
+// The module settings dialogs as the main window opens them.
+#include "app/ModuleDialogs.h"
+
+#include <memory>
+
+#include "modules/frmHeizung.h"
+#include "modules/frmRegler.h"
+#include "modules/frmSpeicher.h"
+#include "monitor/frmMain.h"
+#include "ui/CtrlKeyWatcher.h"
+#include "ui/Program.h"
+
+namespace vemro {
+
+void attachModuleDialogs(frmMain& window, ui::Program& program) {
+    auto* ctrlKeys = new ui::CtrlKeyWatcher(&window);
+    auto heater = std::make_shared<ModuleDialogSlot>();
+    auto controller = std::make_shared<ModuleDialogSlot>();
+    auto storage = std::make_shared<ModuleDialogSlot>();
+
+    window.hooks.openHeaterDialog = [&window, &program, ctrlKeys, heater](bool modal) {
+        heater->request(modal, [&] {
+            return new frmHeizung(program.settings(), window.port(), program.pump(), *ctrlKeys, &window);
+        });
+    };
+    window.hooks.openControllerDialog = [&window, &program, ctrlKeys, controller] {
+        controller->request(false, [&] {
+            return new frmRegler(program.settings(), window.port(), program.pump(), *ctrlKeys, &window);
+        });
+    };
+    window.hooks.openStorageDialog = [&window, &program, storage] {
+        storage->request(false,
+                         [&] { return new frmSpeicher(program.settings(), window.port(), program.pump(), &window); });
+    };
+}
+
+}  // namespace vemro

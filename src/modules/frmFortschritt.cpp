@@ -1,0 +1,35 @@
+// The progress window.
+#include "modules/frmFortschritt.h"
+
+#include <QProgressBar>
+
+#include "modules/TransferView.h"
+#include "ui/Cp1252.h"
+#include "ui/Twips.h"
+
+namespace vemro {
+
+frmFortschritt::frmFortschritt()
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      fortschritt_(new QProgressBar(this)) {
+    setObjectName(QStringLiteral("frmFortschritt"));
+    setWindowTitle(ui::fromCp1252("Fortschritt"));
+    setFixedSize(ui::twips(4560), ui::twips(375));
+    move(ui::twips(6930), ui::twips(3960));
+    // The window only reports; the dialog whose pass runs keeps the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
+    fortschritt_->setObjectName(QStringLiteral("fortschritt"));
+    fortschritt_->setGeometry(ui::twipsRect(0, 0, 4575, 375));
+    fortschritt_->setRange(0, static_cast<int>(kProgressMaximum));
+    fortschritt_->setValue(0);
+    fortschritt_->setTextVisible(false);
+}
+
+void frmFortschritt::setProgress(float value) {
+    // The bar draws whole steps; 99.9 after nine heater fields shows as 99.
+    fortschritt_->setValue(static_cast<int>(value));
+}
+
+}  // namespace vemro

@@ -1,0 +1,277 @@
+// The shared part of the module settings dialogs.
+#include "modules/frmModuleDialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFont>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "modules/CtrlReveal.h"
+#include "modules/frmFortschritt.h"
+#include "ui/CtrlKeyWatcher.h"
+#include "ui/Cp1252.h"
+#include "ui/MessageBox.h"
+#include "ui/Twips.h"
+
+namespace vemro {
+
+namespace {
+
+// The designed sizes were laid out for the classic 8-point MS Sans Serif. Its stand-ins (Arial, Liberation
+// Sans) run wider; at 7.5 points every caption fits its designed label.
+QFont designFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(7.5);
+    return font;
+}
+
+}  // namespace
+
+frmModuleDialog::HandlerScope::HandlerScope(frmModuleDialog& d) : d_(d) { ++d_.handlerDepth_; }
+
+frmModuleDialog::HandlerScope::~HandlerScope() {
+    if (--d_.handlerDepth_ == 0 && d_.destroyPending_) d_.queueDestroy();
+}
+
+frmModuleDialog::frmModuleDialog(const DialogTable& table, ChangeEvent changeEvent, const Settings& settings,
+                                 SharedPort& port, Pump& pump, ui::CtrlKeyWatcher* ctrlKeys, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      procedure_(table, *this, port, pump, settings),
+      ctrlKeys_(ctrlKeys),
+      changeEvent_(changeEvent),
+      fields_(table.tags.size(), nullptr) {
+    setFont(designFont());
+}
+
+frmModuleDialog::~frmModuleDialog() = default;
+
+void frmModuleDialog::setDesign(std::string_view caption, int clientWidth, int clientHeight, int left, int top) {
+    setWindowTitle(ui::fromCp1252(caption));
+    clientTwips_ = QRect(left, top, clientWidth, clientHeight);
+    setFixedSize(ui::twips(clientWidth), ui::twips(clientHeight));
+    move(ui::twips(left), ui::twips(top));
+}
+
+void frmModuleDialog::place(QWidget* w, const ControlLayout& layout) {
+    w->setObjectName(QString::fromLatin1(layout.name.data(), static_cast<qsizetype>(layout.name.size())));
+    const QRect twipsRect(layout.left, layout.top, layout.width, layout.height);
+    designTwips_.insert(w->objectName(), twipsRect);
+    w->setGeometry(ui::twipsRect(layout.left, layout.top, layout.width, layout.height));
+    if (!layout.toolTip.empty()) w->setToolTip(ui::fromCp1252(layout.toolTip));
+    if (!layout.tag.empty()) w->setProperty("Tag", ui::fromCp1252(layout.tag));
+}
+
+QGroupBox* frmModuleDialog::addFrame(const ControlLayout& layout) {
+    auto* frame = new QGroupBox(ui::fromCp1252(layout.caption), this);
+    place(frame, layout);
+    return frame;
+}
+
+QLabel* frmModuleDialog::addLabel(QWidget* in, const ControlLayout& layout) {
+    auto* label = new QLabel(ui::fromCp1252(layout.caption), in);
+    place(label, layout);
+    return label;
+}
+
+QLineEdit* frmModuleDialog::addField(QWidget* in, int index, const ControlLayout& layout) {
+    auto* box = new QLineEdit(ui::fromCp1252(layout.caption), in);
+    const std::string name = "txt_einstellung_" + std::to_string(index);
+    ControlLayout named = layout;
+    named.name = name;
+    place(box, named);
+    box->setProperty("Index", index);
+    fields_.at(static_cast<std::size_t>(index)) = box;
+    if (changeEvent_ == ChangeEvent::KeyDown) {
+        box->installEventFilter(this);
+        // A paste or drop with the mouse changes the text without any key: marking it as well keeps
+        // such an edit from being dropped silently while "Einstellungen gesendet" reports success.
+        connect(box, &QLineEdit::textEdited, this, [this, index] { procedure_.markChanged(index); });
+    } else {
+        connect(box, &QLineEdit::textChanged, this, [this, index] { onFieldChange(index); });
+    }
+    return box;
+}
+
+QPushButton* frmModuleDialog::addButton(QWidget* in, const ControlLayout& layout) {
+    auto* button = new QPushButton(ui::fromCp1252(layout.caption), in);
+    place(button, layout);
+    // No button is the dialog's default: Enter in a field must not start sending.
+    button->setAutoDefault(false);
+    return button;
+}
+
+QRadioButton* frmModuleDialog::addOption(QWidget* in, const ControlLayout& layout) {
+    auto* option = new QRadioButton(ui::fromCp1252(layout.caption), in);
+    place(option, layout);
+    return option;
+}
+
+QCheckBox* frmModuleDialog::addCheckBox(QWidget* in, const ControlLayout& layout) {
+    auto* box = new QCheckBox(ui::fromCp1252(layout.caption), in);
+    place(box, layout);
+    return box;
+}
+
+void frmModuleDialog::connectOkAndCancel(QPushButton* ok, QPushButton* cancel) {
+    connect(ok, &QPushButton::clicked, this, [this] { runPass(&TransferProcedure::send); });
+    connect(cancel, &QPushButton::clicked, this, [this] { requestClose(); });
+}
+
+void frmModuleDialog::setKeyboardOrder(std::initializer_list<QWidget*> order) {
+    QWidget* previous = nullptr;
+    for (QWidget* w : order) {
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    firstFocus_ = order.size() ? *order.begin() : nullptr;
+}
+
+QLineEdit* frmModuleDialog::field(int index) const {
+    if (index < 0 || index >= static_cast<int>(fields_.size())) return nullptr;
+    return fields_[static_cast<std::size_t>(index)];
+}
+
+std::string frmModuleDialog::fieldText(int index) const {
+    const QLineEdit* box = field(index);
+    return box ? ui::toCp1252(box->text()) : std::string();
+}
+
+void frmModuleDialog::setFieldText(int index, const std::string& text) {
+    if (QLineEdit* box = field(index)) box->setText(ui::fromCp1252(text));
+}
+
+std::string frmModuleDialog::startStopTag() const {
+    for (const char* name : {"opt_start", "opt_stop"}) {
+        const auto* option = findChild<QRadioButton*>(QLatin1String(name));
+        if (option && option->isChecked()) return ui::toCp1252(option->property("Tag").toString());
+    }
+    return {};
+}
+
+void frmModuleDialog::openProgress() {
+    progress_ = std::make_unique<frmFortschritt>();
+    progress_->show();
+}
+
+void frmModuleDialog::showProgress(float value) {
+    if (progress_) progress_->setProgress(value);
+}
+
+// The progress window has no handler that pumps, so none of its handlers can be on the stack below the
+// pass that destroys it here.
+void frmModuleDialog::closeProgress() { progress_.reset(); }
+
+MessageAnswer frmModuleDialog::showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) {
+    // While loading, the dialog is not on screen yet: the box then belongs to the window that opened it.
+    return ui::showMessage(isVisible() ? this : parentWidget(), text, icon, buttons);
+}
+
+void frmModuleDialog::openDialog(bool modal) {
+    HandlerScope scope(*this);
+    if (ctrlKeys_ && !revealsAdvanced(ctrlKeys_->query())) collapseAdvanced();
+    if (procedure_.readAll() == AfterPass::Close) {
+        closeDialog();
+        return;
+    }
+    setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    if (firstFocus_) firstFocus_->setFocus();
+    show();
+    activateWindow();
+}
+
+void frmModuleDialog::collapseAdvanced() {
+    const int shift = kCollapsedLayout.shiftTwips;
+    for (std::string_view name : kCollapsedLayout.movedUp) {
+        const QString objectName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+        auto* w = findChild<QWidget*>(objectName);
+        if (!w) continue;
+        const QRect design = designTwips_.value(objectName);
+        w->move(ui::twips(design.left()), ui::twips(design.top() - shift));
+    }
+    const std::string_view hidden = kCollapsedLayout.hidden;
+    if (auto* w = findChild<QWidget*>(QString::fromLatin1(hidden.data(), static_cast<qsizetype>(hidden.size()))))
+        w->hide();
+    setFixedSize(ui::twips(clientTwips_.width()), ui::twips(clientTwips_.height() - shift));
+}
+
+void frmModuleDialog::onFieldChange(int index) { procedure_.markChanged(index); }
+
+void frmModuleDialog::runPass(AfterPass (TransferProcedure::*entry)()) {
+    if (closing_) return;
+    HandlerScope scope(*this);
+    if ((procedure_.*entry)() == AfterPass::Close) closeDialog();
+}
+
+void frmModuleDialog::requestClose() {
+    if (closing_) return;
+    // While a pass runs, the pass closes the dialog when it ends.
+    if (procedure_.deferClose()) return;
+    closeDialog();
+}
+
+void frmModuleDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    requestClose();
+}
+
+// Escape in the dialog is taken as the close box.
+void frmModuleDialog::reject() { requestClose(); }
+
+bool frmModuleDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && changeEvent_ == ChangeEvent::KeyDown) {
+        const QVariant index = watched->property("Index");
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        // Tab and Shift+Tab move the focus on without being the field's key, as on the original platform.
+        if (index.isValid() && key != Qt::Key_Tab && key != Qt::Key_Backtab) procedure_.markChanged(index.toInt());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmModuleDialog::closeDialog() {
+    if (closing_) return;
+    closing_ = true;
+    hide();
+    // Not deleteLater(): pumps never run deferred deletes, and this may be reached from inside a pump.
+    queueDestroy();
+}
+
+void frmModuleDialog::queueDestroy() {
+    destroyPending_ = false;
+    QMetaObject::invokeMethod(this, &frmModuleDialog::destroyWhenIdle, Qt::QueuedConnection);
+}
+
+void frmModuleDialog::destroyWhenIdle() {
+    // A handler of this dialog may still be waiting in a pump; its scope queues the destruction again.
+    if (handlerDepth_ > 0) {
+        destroyPending_ = true;
+        return;
+    }
+    delete this;
+}
+
+void ModuleDialogSlot::request(bool modal, const std::function<frmModuleDialog*()>& create) {
+    if (dialog_ && !dialog_->closing()) {
+        // Still loading: it comes up by itself when its reading pass is over.
+        if (dialog_->isVisible()) {
+            dialog_->raise();
+            dialog_->activateWindow();
+        }
+        return;
+    }
+    dialog_ = create();
+    dialog_->openDialog(modal);
+}
+
+frmModuleDialog* ModuleDialogSlot::current() const {
+    return dialog_ && !dialog_->closing() ? dialog_.data() : nullptr;
+}
+
+}  // namespace vemro

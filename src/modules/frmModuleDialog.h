@@ -1,0 +1,156 @@
+// What the three module settings dialogs share: their fields, the changed-flag events, the Ctrl reveal,
+// the progress window and a safe way of closing while the bus is being waited on.
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modules/TransferProcedure.h"
+#include "modules/TransferView.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace vemro {
+
+namespace ui {
+class CtrlKeyWatcher;
+}
+class frmFortschritt;
+
+// A control as designed: objectName, caption and tooltip (Windows-1252), place and size in twips
+// inside its container, and its Tag where it has one.
+struct ControlLayout {
+    std::string_view name;
+    std::string_view caption;
+    int left, top, width, height;
+    std::string_view toolTip = {};
+    std::string_view tag = {};
+};
+
+// A module settings dialog. It is loaded (Ctrl reveal, reading pass) before it is shown and destroys
+// itself once closed, but never while one of its handlers is still running: every wait pumps events,
+// so a click in the dialog can arrive in the middle of its own pass.
+class frmModuleDialog : public QDialog, public TransferView {
+    Q_OBJECT
+public:
+    ~frmModuleDialog() override;
+
+    // Load, then show: the advanced-settings reveal (dialogs with an advanced section), the reading
+    // pass, then the dialog on screen, application-modal or not.
+    void openDialog(bool modal);
+
+    // True from the moment the dialog closes until it is destroyed; it then takes no more requests.
+    bool closing() const { return closing_; }
+    // True while a pass runs.
+    bool busy() const { return procedure_.busy(); }
+    // The close box and "Abbrechen": closes now, or when the running pass ends.
+    void requestClose();
+
+    // Member `index` of txt_einstellung; nullptr for an index the dialog does not have.
+    QLineEdit* field(int index) const;
+    bool changed(int index) const { return procedure_.changed(index); }
+
+    std::string fieldText(int index) const override;
+    void setFieldText(int index, const std::string& text) override;
+    std::string startStopTag() const override;
+    void openProgress() override;
+    void showProgress(float value) override;
+    void closeProgress() override;
+    MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
+
+protected:
+    // Which event of txt_einstellung marks a field changed.
+    enum class ChangeEvent { KeyDown, Change };
+
+    // `ctrlKeys` is the key-state source of the Ctrl test, nullptr for a dialog without advanced section.
+    frmModuleDialog(const DialogTable& table, ChangeEvent changeEvent, const Settings& settings, SharedPort& port,
+                    Pump& pump, ui::CtrlKeyWatcher* ctrlKeys, QWidget* parent);
+
+    // Caption, client size and place on the screen, in twips.
+    void setDesign(std::string_view caption, int clientWidth, int clientHeight, int left, int top);
+    // Controls placed in `in` (the dialog or one of its frames).
+    QGroupBox* addFrame(const ControlLayout& layout);
+    QLabel* addLabel(QWidget* in, const ControlLayout& layout);
+    // txt_einstellung(index): objectName "txt_einstellung_<index>", properties "Index" and "Tag".
+    QLineEdit* addField(QWidget* in, int index, const ControlLayout& layout);
+    QPushButton* addButton(QWidget* in, const ControlLayout& layout);
+    QRadioButton* addOption(QWidget* in, const ControlLayout& layout);
+    QCheckBox* addCheckBox(QWidget* in, const ControlLayout& layout);
+    // cmd_ok sends, cmd_abbrechen closes.
+    void connectOkAndCancel(QPushButton* ok, QPushButton* cancel);
+    // The keyboard order; focus starts in the first control.
+    void setKeyboardOrder(std::initializer_list<QWidget*> order);
+
+    // Change of member `index` (controller and storage dialogs).
+    virtual void onFieldChange(int index);
+    // Runs an entry point of the transfer procedure as a handler of this dialog and closes the dialog
+    // when the procedure says so. A refused entry (a pass already running) does nothing.
+    void runPass(AfterPass (TransferProcedure::*entry)());
+
+    TransferProcedure& procedure() { return procedure_; }
+
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Keeps the dialog alive while one of its handlers that wait on the bus is on the stack.
+    class HandlerScope {
+    public:
+        explicit HandlerScope(frmModuleDialog& d);
+        ~HandlerScope();
+        HandlerScope(const HandlerScope&) = delete;
+        HandlerScope& operator=(const HandlerScope&) = delete;
+
+    private:
+        frmModuleDialog& d_;
+    };
+
+    void place(QWidget* w, const ControlLayout& layout);
+    void collapseAdvanced();
+    void closeDialog();
+    void destroyWhenIdle();
+    void queueDestroy();
+
+    TransferProcedure procedure_;
+    ui::CtrlKeyWatcher* ctrlKeys_;
+    ChangeEvent changeEvent_;
+    std::vector<QLineEdit*> fields_;
+    QHash<QString, QRect> designTwips_;  // every control's designed place, for the collapsed layout
+    QRect clientTwips_;                  // left, top on the screen; client width and height
+    QWidget* firstFocus_ = nullptr;
+    std::unique_ptr<frmFortschritt> progress_;
+    int handlerDepth_ = 0;
+    bool closing_ = false;
+    bool destroyPending_ = false;
+};
+
+// The one instance of a module settings dialog that the main window keeps.
+class ModuleDialogSlot {
+public:
+    // A request while the dialog is open brings it to the front (a modeless dialog stays modeless when
+    // asked for modally: a window on screen cannot become modal as well). Otherwise `create` makes a new
+    // dialog, which is loaded and shown.
+    void request(bool modal, const std::function<frmModuleDialog*()>& create);
+    // The open dialog, or nullptr.
+    frmModuleDialog* current() const;
+
+private:
+    QPointer<frmModuleDialog> dialog_;
+};
+
+}  // namespace vemro
