@@ -1,0 +1,141 @@
+// What the benchmarks that poll vemro-modsim share: the plant process, its settings file and a window without widgets.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "monitor/MainWindowView.h"
+
+namespace vemro::bench {
+
+// Benchmarks run without a display unless the caller chose a platform. Call before the application.
+inline void preferOffscreen() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// A fresh folder under the system's temporary folder, removed with its contents at the end.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::random_device random;
+        do {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("vemro-bench-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(path_));
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Einstellungen.ini for polling the two modules: the heater (address 1) for burner and tank, the
+// controller (address 2) for the room. `programm` holds further "key=value" lines of section Programm;
+// `device`, when given, is COM1's device.
+inline void writePlantSettings(const std::filesystem::path& dir, const std::vector<std::string>& programm,
+                               const std::string& device = {}) {
+    std::string text = "[Programm]\r\nCOMPort=1\r\nAkInterval=1\r\n";
+    for (const std::string& line : programm) text += line + "\r\n";
+    text +=
+        "[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
+        "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n";
+    if (!device.empty()) text += "[Schnittstellen]\r\nCOM1=" + device + "\r\n";
+    std::ofstream(dir / "Einstellungen.ini", std::ios::binary | std::ios::trunc) << text;
+}
+
+// vemro-modsim with the module addresses of `settingsFile`; stopped on destruction. device() is the
+// pseudo-terminal it answers on, empty when it failed to start.
+class SimulatedPlant {
+public:
+    explicit SimulatedPlant(const std::filesystem::path& settingsFile, const QStringList& extra = {}) {
+        process_.setProgram(QStringLiteral(VEMRO_MODSIM_PATH));
+        process_.setArguments(QStringList{"--settings", QString::fromStdString(settingsFile.string())} + extra);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        // The first line is the device; the plant answers from then on.
+        while (process_.state() != QProcess::NotRunning || process_.bytesAvailable() > 0) {
+            if (process_.canReadLine()) {
+                device_ = QString::fromLocal8Bit(process_.readLine()).trimmed().toStdString();
+                break;
+            }
+            if (!process_.waitForReadyRead(20000)) break;
+        }
+    }
+    ~SimulatedPlant() {
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) process_.kill();
+        process_.waitForFinished(10000);
+    }
+    SimulatedPlant(const SimulatedPlant&) = delete;
+    SimulatedPlant& operator=(const SimulatedPlant&) = delete;
+
+    const std::string& device() const { return device_; }
+    bool running() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+    std::string device_;
+};
+
+// frmMain as the polling cycle sees it, without widgets: the three temperature labels, the menu check
+// and a record of the messages; chart samples go to `onSample`.
+class BenchWindow : public MainWindowView {
+public:
+    std::function<void(std::int16_t, std::int16_t, std::int16_t)> onSample;
+
+    bool setCaption(const std::string& name, const std::string& text) override {
+        const auto label = labels_.find(name);
+        if (label == labels_.end()) return false;
+        label->second = text;
+        return true;
+    }
+    std::string caption(const std::string& name) const override {
+        const auto label = labels_.find(name);
+        return label == labels_.end() ? std::string() : label->second;
+    }
+    void setRefreshIndicator(IndicatorColour) override {}
+    void setRefreshFlashTimer(bool) override {}
+    void showSystemFault() override {}
+    void setLoggingIndicatorVisible(bool) override {}
+    void setReloadInterval(int) override {}
+    void setReloadTimer(bool) override {}
+    bool refreshChecked() const override { return refreshChecked_; }
+    void setRefreshChecked(bool checked) override { refreshChecked_ = checked; }
+    MessageAnswer showMessage(const std::string& text, MessageIcon, MessageButtons) override {
+        messages.push_back(text);
+        return MessageAnswer::Ok;
+    }
+    void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) override {
+        if (onSample) onSample(room, burner, tank);
+    }
+
+    // Every message the cycle showed, oldest first.
+    std::vector<std::string> messages;
+
+private:
+    std::map<std::string, std::string> labels_{
+        {"lbl_tempraum", {}}, {"lbl_tempbrenner", {}}, {"lbl_tempkessel", {}}};
+    bool refreshChecked_ = false;
+};
+
+}  // namespace vemro::bench

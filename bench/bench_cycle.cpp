@@ -1,0 +1,179 @@
+// Measures full polling cycles against vemro-modsim: their time next to their counted pumps and bytes on the line.
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "PlantBench.h"
+#include "bus/PortSession.h"
+#include "config/Settings.h"
+#include "monitor/PollingCycle.h"
+#include "monitor/RefreshToggle.h"
+#include "monitor/TemperatureLog.h"
+#include "ui/QtPump.h"
+#include "ui/QtSerialPort.h"
+
+using namespace vemro;
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr int kDefaultCycles = 5;
+// 19200 baud, 8N1: a start bit, eight data bits and a stop bit for every byte.
+constexpr double kBitsPerSecond = 19200.0;
+constexpr double kBitsPerByte = 10.0;
+
+// Counts every pump the core asks for.
+class CountingPump : public Pump {
+public:
+    explicit CountingPump(Pump& inner) : inner_(inner) {}
+    void pump() override {
+        ++count;
+        inner_.pump();
+    }
+    std::int64_t count = 0;
+
+private:
+    Pump& inner_;
+};
+
+// Counts the bytes that go out and come in; everything else passes straight through.
+class CountingPort : public SerialPort {
+public:
+    explicit CountingPort(SerialPort& inner) : inner_(inner) {}
+
+    PortError setCommPort(std::int16_t n) override { return inner_.setCommPort(n); }
+    std::int16_t commPort() const override { return inner_.commPort(); }
+    PortError setSettings(const std::string& settings) override { return inner_.setSettings(settings); }
+    PortError setHandshaking(int mode) override { return inner_.setHandshaking(mode); }
+    PortError setInputMode(int mode) override { return inner_.setInputMode(mode); }
+    PortError setInputLen(int length) override { return inner_.setInputLen(length); }
+    PortError open() override { return inner_.open(); }
+    PortError close() override { return inner_.close(); }
+    bool isOpen() const override { return inner_.isOpen(); }
+    PortError write(std::string_view bytes) override {
+        const PortError error = inner_.write(bytes);
+        if (error == PortError::None) transferred += static_cast<std::int64_t>(bytes.size());
+        return error;
+    }
+    PortError read(std::string& received) override {
+        const PortError error = inner_.read(received);
+        transferred += static_cast<std::int64_t>(received.size());
+        return error;
+    }
+
+    std::int64_t transferred = 0;
+
+private:
+    SerialPort& inner_;
+};
+
+struct CycleFigures {
+    double ms = 0;
+    std::int64_t pumps = 0;
+    std::int64_t bytes = 0;
+    double pumpMs = 0;  // pumps x quantum
+    double wireMs = 0;  // every byte at 19200 baud
+    double ratio() const { return ms / (pumpMs + wireMs); }
+};
+
+void print(const char* name, double value) { std::printf("%s=%.4f\n", name, value); }
+void print(const char* name, std::int64_t value) { std::printf("%s=%lld\n", name, static_cast<long long>(value)); }
+
+int usage() {
+    std::fprintf(stderr, "usage: bench_cycle [--cycles N]   (N >= 1, default %d)\n", kDefaultCycles);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int cycles = kDefaultCycles;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--cycles" && i + 1 < argc) {
+            cycles = std::atoi(argv[++i]);
+        } else {
+            return usage();
+        }
+    }
+    if (cycles < 1) return usage();
+
+    bench::preferOffscreen();
+    QApplication app(argc, argv);
+
+    bench::ScratchDir dir;
+    const std::vector<std::string> programm = {"Logging=False"};
+    bench::writePlantSettings(dir.path(), programm);
+    bench::SimulatedPlant plant(dir.path() / "Einstellungen.ini");
+    if (plant.device().empty()) {
+        std::fprintf(stderr, "bench_cycle: vemro-modsim gave no device\n");
+        return 2;
+    }
+    bench::writePlantSettings(dir.path(), programm, plant.device());
+
+    // Wired as the program wires it: settings from the file, the default pump quantum, COM1 mapped.
+    ui::QtSerialPort com;
+    Settings settings;
+    settings.SettingsDir = dir.str();
+    LoadSettings(settings, com);
+    com.setDeviceMap(settings.SerialDevices, settings.SettingsDir);
+    CountingPort countedCom(com);
+    SharedPort port(countedCom);
+    ui::QtPump qtPump(settings.PumpQuantumUs);
+    CountingPump pump(qtPump);
+    LogState log;
+    SystemClock clock;
+    bench::BenchWindow window;
+    RefreshToggle toggle(settings, window);
+    toggle.toggle();
+    PollingCycle cycle(settings, port, pump, log, dir.str(), clock, window, toggle);
+
+    const double quantumMs = qtPump.quantumUs() / 1000.0;
+    std::vector<CycleFigures> figures;
+    std::int64_t missed = 0;
+    for (int i = 0; i < cycles; ++i) {
+        pump.count = 0;
+        countedCom.transferred = 0;
+        const std::int16_t missedBefore = cycle.missedAnswers();
+        const auto start = Steady::now();
+        cycle.run();
+        CycleFigures f;
+        f.ms = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+        f.pumps = pump.count;
+        f.bytes = countedCom.transferred;
+        f.pumpMs = static_cast<double>(f.pumps) * quantumMs;
+        f.wireMs = static_cast<double>(f.bytes) * kBitsPerByte / kBitsPerSecond * 1000.0;
+        figures.push_back(f);
+        missed += cycle.missedAnswers() - missedBefore;
+        QCoreApplication::processEvents();
+    }
+
+    std::sort(figures.begin(), figures.end(),
+              [](const CycleFigures& a, const CycleFigures& b) { return a.ratio() < b.ratio(); });
+    const CycleFigures& median = figures[figures.size() / 2];
+    print("cycle_overhead_ratio", median.ratio());
+    print("cycle_overhead_ratio_max", figures.back().ratio());
+    print("cycle_pump_ratio", median.ms / median.pumpMs);
+    print("cycle_ms", median.ms);
+    print("cycle_pumps", median.pumps);
+    print("cycle_pump_ms", median.pumpMs);
+    print("cycle_wire_ms", median.wireMs);
+    print("cycle_bytes", median.bytes);
+    print("cycle_quantum_us", static_cast<std::int64_t>(qtPump.quantumUs()));
+    print("cycles", static_cast<std::int64_t>(cycles));
+    print("cycle_missed_answers", missed);
+
+    // Figures of cycles that missed answers or ended with a message measure time-outs, not the cycle.
+    if (missed != 0 || !window.messages.empty()) {
+        for (const std::string& message : window.messages)
+            std::fprintf(stderr, "bench_cycle: message: %s\n", message.c_str());
+        return 1;
+    }
+    return 0;
+}
