@@ -1,7 +1,9 @@
 // Vemro Control: starts the program.
 #include <QApplication>
 
+#include "app/Locations.h"
 #include "app/ModuleDialogs.h"
+#include "app/Startup.h"
 #include "base/Application.h"
 #include "monitor/frmMain.h"
 #include "ui/Program.h"
@@ -11,12 +13,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(vemro::kApplicationTitle));
 
-    vemro::ui::Program program;
-    vemro::frmMain window(program);
-    vemro::attachModuleDialogs(window, program);
-    // Ends the program once the main window has closed, whatever other window is still loaded.
-    QObject::connect(&window, &vemro::frmMain::programEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    window.show();
-    vemro::ui::takeScreenshotIfAsked(window);
-    return app.exec();
+    const vemro::ProgramFolders folders = vemro::currentProgramFolders();
+    vemro::ui::Program program(folders.settingsDir, folders.logDir);
+    // The splash window first; the main window two seconds later, then the rest of its hooks.
+    return vemro::runProgram(program, [&program](vemro::frmMain& window) {
+        vemro::attachModuleDialogs(window, program);
+        vemro::ui::takeScreenshotIfAsked(window);
+    });
 }

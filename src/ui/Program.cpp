@@ -2,7 +2,6 @@
 #include "ui/Program.h"
 
 #include <QCoreApplication>
-#include <cassert>
 #include <filesystem>
 
 // The images live in the gui library, a static one, whose resources register only when asked.
@@ -10,33 +9,20 @@ static void registerResources() { Q_INIT_RESOURCE(resources); }
 
 namespace vemro::ui {
 
-namespace {
-
-Program* living = nullptr;
-
-}  // namespace
-
-Program::Program(std::string settingsDir)
-    : programDir_(QCoreApplication::applicationDirPath().toStdString()) {
-    assert(!living);
+Program::Program(std::string settingsDir, std::string logDir)
+    : programDir_(QCoreApplication::applicationDirPath().toStdString()),
+      defaultLogDir_(logDir.empty() ? defaultLogDirectory(programDir_) : std::move(logDir)) {
     registerResources();
     settings_.SettingsDir = settingsDir.empty() ? programDir_ : std::move(settingsDir);
-    living = this;
 }
 
 Program::~Program() {
     // However the program ends, an open log is closed with it.
     if (log_.open) (void)StopLog(log_);
-    living = nullptr;
-}
-
-Program& Program::current() {
-    assert(living);
-    return *living;
 }
 
 std::string Program::logDirectory() const {
-    if (settings_.LogDirectory.empty()) return defaultLogDirectory(programDir_);
+    if (settings_.LogDirectory.empty()) return defaultLogDir_;
     const std::filesystem::path dir(settings_.LogDirectory);
     if (dir.is_absolute()) return dir.string();
     return (std::filesystem::path(settings_.SettingsDir) / dir).string();

@@ -12,14 +12,12 @@ namespace vemro::ui {
 // Lives from start-up to the end of the program; one at a time.
 class Program {
 public:
-    // `settingsDir` is the folder that holds Einstellungen.ini; empty means the program's own folder.
-    explicit Program(std::string settingsDir = {});
+    // `settingsDir` is the folder that holds Einstellungen.ini, `logDir` where logs go unless the
+    // settings name a folder; empty means the program's own folder for either.
+    explicit Program(std::string settingsDir = {}, std::string logDir = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
-
-    // The living Program; only valid between its construction and its destruction.
-    static Program& current();
 
     // The settings globals; LoadSettings fills them (frmMain's load), SaveSettings writes them back.
     Settings& settings() { return settings_; }
@@ -29,11 +27,12 @@ public:
     // The folder of the program's executable.
     const std::string& programDirectory() const { return programDir_; }
     // Where log files go: Settings::LogDirectory when set (a relative one taken from the settings
-    // folder), else the default beside the program.
+    // folder), else the folder given at construction or the default beside the program.
     std::string logDirectory() const;
 
 private:
     std::string programDir_;
+    std::string defaultLogDir_;
     Settings settings_;
     LogState log_;
     QtPump pump_;

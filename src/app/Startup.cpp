@@ -1,0 +1,51 @@
+// The start-up sequence and the windows the main window's menu opens from here.
+#include "app/Startup.h"
+
+#include <QApplication>
+#include <memory>
+#include <utility>
+
+#include "app/frmInfo.h"
+#include "app/frmStart.h"
+#include "config/frmEinstellungen.h"
+#include "monitor/frmMain.h"
+#include "ui/Program.h"
+
+namespace vemro {
+
+frmStart* showSplash(std::function<void()> showMainWindow) {
+    auto* splash = new frmStart(std::move(showMainWindow));
+    splash->show();
+    return splash;
+}
+
+void attachSettingsAndInfo(frmMain& window, Settings& settings) {
+    // Each opening loads a fresh dialog, so the port list and the entries are read anew every time.
+    window.hooks.openSettingsDialog = [&window, &settings] {
+        frmEinstellungen dialog(settings, window.port(),
+                                [&window](int milliseconds) { window.setReloadInterval(milliseconds); }, &window);
+        dialog.exec();
+    };
+    window.hooks.openInfoWindow = [&window, &settings] {
+        frmInfo info(settings, &window);
+        info.exec();
+    };
+}
+
+int runProgram(ui::Program& program, const std::function<void(frmMain&)>& onShown) {
+    std::unique_ptr<frmMain> window;
+    showSplash([&] {
+        window = std::make_unique<frmMain>(program);
+        attachSettingsAndInfo(*window, program.settings());
+        // The end is the main window's: it has saved the settings and closed the log and the chart.
+        // exit(), not quit(): quit() first asks every window to close, and one that refuses (a module
+        // dialog finishing its pass) would keep the program running.
+        QObject::connect(
+            window.get(), &frmMain::programEnded, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        window->show();
+        if (onShown) onShown(*window);
+    });
+    return QApplication::exec();
+}
+
+}  // namespace vemro

@@ -1,0 +1,105 @@
+// Where the program keeps its settings and logs, run from its folder or installed, and the installed seed.
+#include <QCoreApplication>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/Locations.h"
+#include "config/ProfileFile.h"
+#include "config/Settings.h"
+#include "support/Fakes.h"
+#include "support/TempDir.h"
+
+using namespace vemro;
+
+namespace fs = std::filesystem;
+
+class TestLocations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void buildFolderKeepsEverythingBesideTheProgram() {
+        test::TempDir root;
+        fs::create_directories(root.path() / "build" / "bin");
+        const std::string programDir = (root.path() / "build" / "bin").string();
+        const ProgramFolders folders =
+            findProgramFolders(programDir, root.str() + "/home/.config", root.str() + "/home/.local/share");
+        QVERIFY(!folders.installed);
+        QCOMPARE(folders.settingsDir, programDir);
+        QCOMPARE(folders.logDir, programDir);
+        prepareProgramFolders(folders, programDir);
+        QVERIFY(!fs::exists(root.path() / "home"));
+    }
+
+    void installedProgramUsesTheUsersFolders() {
+        test::TempDir root;
+        const fs::path prefix = root.path() / "usr";
+        fs::create_directories(prefix / "bin");
+        fs::create_directories(prefix / "share" / "vemro-control");
+        // The seed as the installation leaves it.
+        std::ofstream(prefix / "share" / "vemro-control" / "Einstellungen.ini", std::ios::binary)
+            << "[Programm]\r\nCOMPort=5\r\n";
+        const std::string programDir = (prefix / "bin").string();
+        const std::string config = root.str() + "/home/.config";
+        const std::string data = root.str() + "/home/.local/share";
+
+        const ProgramFolders folders = findProgramFolders(programDir, config, data);
+        QVERIFY(folders.installed);
+        QCOMPARE(folders.settingsDir, config + "/vemro-control");
+        QCOMPARE(folders.logDir, data + "/vemro-control");
+
+        // The first start gets the seed and a folder for the logs.
+        prepareProgramFolders(folders, programDir);
+        QVERIFY(fs::is_directory(folders.logDir));
+        QCOMPARE(ReadIni(folders.settingsDir, "Einstellungen", "Programm", "COMPort"), std::string("5"));
+        // Later starts keep the user's own settings.
+        QVERIFY(WriteIni(folders.settingsDir, "Einstellungen", "Programm", "COMPort", "7"));
+        prepareProgramFolders(folders, programDir);
+        QCOMPARE(ReadIni(folders.settingsDir, "Einstellungen", "Programm", "COMPort"), std::string("7"));
+    }
+
+    void testProgramRunsFromItsBuildFolder() {
+        const ProgramFolders folders = currentProgramFolders();
+        QVERIFY(!folders.installed);
+        QCOMPARE(QString::fromStdString(folders.settingsDir), QCoreApplication::applicationDirPath());
+    }
+
+    // The installed seed is the settings file of the source tree without the simulator's device table,
+    // in the profile file's own form: every line ends in CR LF.
+    void installedSeedMatchesTheSettingsFile() {
+        const std::string config = std::string(VEMRO_SOURCE_DIR) + "/config";
+        test::CountingPump pump;
+        test::ScriptedPort port(pump);
+        const auto load = [&](const std::string& name) {
+            test::TempDir dir;
+            fs::copy_file(config + "/" + name, dir.path() / "Einstellungen.ini");
+            Settings s;
+            s.SettingsDir = dir.str();
+            LoadSettings(s, port);
+            return s;
+        };
+        const Settings installed = load("Einstellungen.install.ini");
+        const Settings developer = load("Einstellungen.ini");
+        QVERIFY(installed.SerialDevices.empty());
+        QCOMPARE(installed.ComPortNumber, developer.ComPortNumber);
+        QCOMPARE(installed.RefreshSeconds, developer.RefreshSeconds);
+        QCOMPARE(installed.LoggingEnabled, developer.LoggingEnabled);
+        QCOMPARE(installed.PumpQuantumUs, developer.PumpQuantumUs);
+        QCOMPARE(installed.HeaterPrefix, developer.HeaterPrefix);
+        QCOMPARE(installed.ControllerPrefix, developer.ControllerPrefix);
+        QCOMPARE(installed.HeaterQueries, developer.HeaterQueries);
+        QCOMPARE(installed.ControllerQueries, developer.ControllerQueries);
+
+        std::ifstream in(config + "/Einstellungen.install.ini", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        QVERIFY(!text.empty());
+        QVERIFY(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') QVERIFY2(i > 0 && text[i - 1] == '\r', qPrintable(QString::number(i)));
+        }
+    }
+};
+
+QTEST_MAIN(TestLocations)
+#include "test_locations.moc"
