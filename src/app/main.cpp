@@ -7,7 +7,6 @@
 #include "base/Application.h"
 #include "monitor/frmMain.h"
 #include "ui/Program.h"
-#include "ui/Screenshot.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -16,8 +15,6 @@ int main(int argc, char** argv) {
     const vemro::ProgramFolders folders = vemro::currentProgramFolders();
     vemro::ui::Program program(folders.settingsDir, folders.logDir);
     // The splash window first; the main window two seconds later, then the rest of its hooks.
-    return vemro::runProgram(program, [&program](vemro::frmMain& window) {
-        vemro::attachModuleDialogs(window, program);
-        vemro::ui::takeScreenshotIfAsked(window);
-    });
+    return vemro::runProgram(program,
+                             [&program](vemro::frmMain& window) { vemro::attachModuleDialogs(window, program); });
 }

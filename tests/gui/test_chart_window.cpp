@@ -279,23 +279,6 @@ private slots:
         QCOMPARE(shown, messages);
         QCOMPARE(QImage(path).isNull(), !messages.isEmpty());
     }
-
-    // Under Xvfb with VEMRO_SCREENSHOTS set to a folder, saves how the window looks with some data.
-    void screenshot() {
-        const QString folder = qEnvironmentVariable("VEMRO_SCREENSHOTS");
-        if (folder.isEmpty()) QSKIP("VEMRO_SCREENSHOTS not set");
-        ChartWindowHolder holder;
-        for (int i = 0; i < 600; ++i) {
-            const double t = i / 60.0;
-            const int burner = i % 120 < 60 ? 60 + i % 60 : 120 - i % 60;
-            holder.addData(static_cast<std::int16_t>(20 + 2 * std::sin(t)), static_cast<std::int16_t>(burner),
-                           static_cast<std::int16_t>(45 + 5 * std::sin(t / 3)));
-        }
-        holder.show();
-        QVERIFY(QTest::qWaitForWindowExposed(holder.window()));
-        QTest::qWait(300);
-        QVERIFY(holder.window()->grab().save(folder + QStringLiteral("/chart.png")));
-    }
 };
 
 QTEST_MAIN(TestChartWindow)

@@ -1,0 +1,130 @@
+// vemro-screenshots: saves a PNG of each of the program's windows, filled from vemro-modsim.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+#include "app/frmInfo.h"
+#include "base/Application.h"
+#include "app/frmStart.h"
+#include "config/frmEinstellungen.h"
+#include "modules/frmHeizung.h"
+#include "modules/frmRegler.h"
+#include "modules/frmSpeicher.h"
+#include "monitor/frmMain.h"
+#include "ui/CtrlKeyWatcher.h"
+#include "ui/MessageBox.h"
+#include "ui/Program.h"
+
+namespace {
+
+using namespace vemro;
+
+// Lets timers, the flash of the refresh indicator and layouts settle.
+void settle(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool save(QWidget& window, const QString& folder, const char* name) {
+    window.show();
+    settle(300);
+    const QString file = folder + "/" + name;
+    const bool saved = window.grab().save(file);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(file));
+    return saved;
+}
+
+void writeSettings(const QString& folder) {
+    QFile file(folder + "/Einstellungen.ini");
+    file.open(QIODevice::WriteOnly);
+    file.write("[Programm]\r\nCOMPort=1\r\nAkInterval=2\r\nLogging=True\r\nPumpQuantum=10\r\n"
+               "LogVerzeichnis=.\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
+               "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=ttyVEMRO\r\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace vemro;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(vemro::kApplicationTitle));
+    const QString out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots"))
+                            .absolutePath();
+    QDir().mkpath(out);
+    QTemporaryDir work;
+    writeSettings(work.path());
+
+    // A plant that has run a while, so that the three temperatures differ.
+    QProcess plant;
+    plant.start(QCoreApplication::applicationDirPath() + "/vemro-modsim",
+                QStringList{"--settings", work.path() + "/Einstellungen.ini", "--link", work.path() + "/ttyVEMRO",
+                 "--control", work.path() + "/control", "--running"});
+    if (!plant.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "vemro-screenshots: vemro-modsim did not start\n");
+        return 1;
+    }
+    QFile control(work.path() + "/control");
+    control.open(QIODevice::WriteOnly);
+    control.write("set tempbrenner 64.5\nset tempkessel 47.2\nset tempraum 20.6\n");
+    control.close();
+
+    ui::setMessageHook([](const std::string&, MessageIcon, MessageButtons b) {
+        return b == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    });
+    ui::Program program(work.path().toStdString());
+    frmMain window(program);
+    bool ok = true;
+
+    window.show();
+    window.refreshToggle().toggle();
+    window.reloadTick();
+    settle(800);
+    ok &= save(window, out, "main.png");
+
+    for (int sample = 0; sample < 600; ++sample) {
+        const int phase = sample % 120;
+        const int burner = phase < 60 ? 60 + phase : 180 - phase;
+        window.chart().addData(static_cast<std::int16_t>(20 + (sample / 150) % 2),
+                               static_cast<std::int16_t>(burner),
+                               static_cast<std::int16_t>(45 + (sample / 40) % 5));
+    }
+    window.chart().show();
+    if (QWidget* chart = window.chart().window()) ok &= save(*chart, out, "chart.png");
+    window.chart().closeAll();
+
+    ui::CtrlKeyWatcher ctrlKeys;
+    auto dialog = [&](auto make, bool advanced, const char* name) {
+        if (advanced) ctrlKeys.controlPressed();
+        frmModuleDialog* d = make();
+        d->openDialog(false);
+        if (advanced) ctrlKeys.controlReleased();
+        ok &= save(*d, out, name);
+        d->hide();
+        delete d;
+    };
+    Settings& s = program.settings();
+    Pump& pump = program.pump();
+    dialog([&] { return new frmHeizung(s, window.port(), pump, ctrlKeys); }, false, "heater.png");
+    dialog([&] { return new frmHeizung(s, window.port(), pump, ctrlKeys); }, true, "heater-advanced.png");
+    dialog([&] { return new frmRegler(s, window.port(), pump, ctrlKeys); }, false, "controller.png");
+    dialog([&] { return new frmRegler(s, window.port(), pump, ctrlKeys); }, true, "controller-advanced.png");
+    dialog([&] { return new frmSpeicher(s, window.port(), pump); }, false, "storage.png");
+
+    frmEinstellungen settingsDialog(s, window.port(), [](int) {});
+    ok &= save(settingsDialog, out, "settings.png");
+    frmInfo info(s);
+    ok &= save(info, out, "info.png");
+    auto* splash = new frmStart([] {});
+    ok &= save(*splash, out, "splash.png");
+    splash->deleteLater();
+
+    plant.terminate();
+    plant.waitForFinished(5000);
+    return ok ? 0 : 1;
+}
