@@ -1,8 +1,6 @@
 // What the benchmarks that poll vemro-modsim share: the plant process, its settings file and a window without widgets.
 #pragma once
 
-#include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "monitor/MainWindowView.h"
+#include "support/SimulatedPlant.h"
 
 namespace vemro::bench {
 
@@ -62,40 +61,6 @@ inline void writePlantSettings(const std::filesystem::path& dir, const std::vect
     if (!device.empty()) text += "[Schnittstellen]\r\nCOM1=" + device + "\r\n";
     std::ofstream(dir / "Einstellungen.ini", std::ios::binary | std::ios::trunc) << text;
 }
-
-// vemro-modsim with the module addresses of `settingsFile`; stopped on destruction. device() is the
-// pseudo-terminal it answers on, empty when it failed to start.
-class SimulatedPlant {
-public:
-    explicit SimulatedPlant(const std::filesystem::path& settingsFile, const QStringList& extra = {}) {
-        process_.setProgram(QStringLiteral(VEMRO_MODSIM_PATH));
-        process_.setArguments(QStringList{"--settings", QString::fromStdString(settingsFile.string())} + extra);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        // The first line is the device; the plant answers from then on.
-        while (process_.state() != QProcess::NotRunning || process_.bytesAvailable() > 0) {
-            if (process_.canReadLine()) {
-                device_ = QString::fromLocal8Bit(process_.readLine()).trimmed().toStdString();
-                break;
-            }
-            if (!process_.waitForReadyRead(20000)) break;
-        }
-    }
-    ~SimulatedPlant() {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) process_.kill();
-        process_.waitForFinished(10000);
-    }
-    SimulatedPlant(const SimulatedPlant&) = delete;
-    SimulatedPlant& operator=(const SimulatedPlant&) = delete;
-
-    const std::string& device() const { return device_; }
-    bool running() const { return process_.state() == QProcess::Running; }
-
-private:
-    QProcess process_;
-    std::string device_;
-};
 
 // frmMain as the polling cycle sees it, without widgets: the three temperature labels, the menu check
 // and a record of the messages; chart samples go to `onSample`.

@@ -110,12 +110,12 @@ int main(int argc, char** argv) {
     bench::ScratchDir dir;
     const std::vector<std::string> programm = {"Logging=False"};
     bench::writePlantSettings(dir.path(), programm);
-    bench::SimulatedPlant plant(dir.path() / "Einstellungen.ini");
-    if (plant.device().empty()) {
+    test::SimulatedPlant plant(QStringList{"--settings", QString::fromStdString((dir.path() / "Einstellungen.ini").string())});
+    if (plant.device().isEmpty()) {
         std::fprintf(stderr, "bench_cycle: vemro-modsim gave no device\n");
         return 2;
     }
-    bench::writePlantSettings(dir.path(), programm, plant.device());
+    bench::writePlantSettings(dir.path(), programm, plant.device().toStdString());
 
     // Wired as the program wires it: settings from the file, the default pump quantum, COM1 mapped.
     ui::QtSerialPort com;

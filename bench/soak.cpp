@@ -128,12 +128,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> programm = {"Logging=True", "PumpQuantum=" + std::to_string(options->quantumUs),
                                                "LogVerzeichnis=" + logDir.string()};
     bench::writePlantSettings(dir.path(), programm);
-    bench::SimulatedPlant plant(dir.path() / "Einstellungen.ini");
-    if (plant.device().empty()) {
+    test::SimulatedPlant plant(QStringList{"--settings", QString::fromStdString((dir.path() / "Einstellungen.ini").string())});
+    if (plant.device().isEmpty()) {
         std::fprintf(stderr, "soak: vemro-modsim gave no device\n");
         return 2;
     }
-    bench::writePlantSettings(dir.path(), programm, plant.device());
+    bench::writePlantSettings(dir.path(), programm, plant.device().toStdString());
 
     ui::QtSerialPort com;
     Settings settings;

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -15,6 +14,7 @@
 #include "modules/frmModuleDialog.h"
 #include "monitor/PollingCycle.h"
 #include "monitor/frmMain.h"
+#include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
 #include "ui/MessageBox.h"
 #include "ui/Program.h"
@@ -29,38 +29,6 @@ const std::string kConfirmation =
     "chtigen\r\rTrotzdem speichern?";
 const std::string kReadFailed = "Es k\xF6" "nnen keine Werte von der Hardware geholt werden.";
 
-// vemro-modsim on a pseudo-terminal linked at `link`, recording a transcript; stopped on destruction.
-class Plant {
-public:
-    Plant(const std::string& settingsFile, const std::string& link, const std::string& transcript,
-          const QStringList& faults) {
-        process_.setProgram(QStringLiteral(VEMRO_MODSIM_PATH));
-        process_.setArguments(QStringList{"--settings", QString::fromStdString(settingsFile), "--link",
-                                          QString::fromStdString(link), "--transcript",
-                                          QString::fromStdString(transcript)} +
-                              faults);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        // The first line is the device: the plant is ready then.
-        while (process_.waitForReadyRead(20000) || process_.state() == QProcess::Running) {
-            if (process_.canReadLine()) {
-                device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-                break;
-            }
-        }
-    }
-    ~Plant() {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) process_.kill();
-        process_.waitForFinished(10000);
-    }
-    const QString& device() const { return device_; }
-
-private:
-    QProcess process_;
-    QString device_;
-};
-
 struct Exchange {
     QString kind;  // "RX" (a message the plant received) or "TX" (an answer it sent)
     QString text;  // as the transcript writes it: "\r" for a carriage return
@@ -73,7 +41,7 @@ class TestModuleDialogs : public QObject {
 
 private:
     std::unique_ptr<test::TempDir> dir_;
-    std::unique_ptr<Plant> plant_;
+    std::unique_ptr<test::SimulatedPlant> plant_;
     std::unique_ptr<ui::Program> program_;
     std::unique_ptr<frmMain> window_;
     std::vector<std::string> shown_;
@@ -90,7 +58,9 @@ private:
                         "\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
                         "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=" +
                         link + "\r\n");
-        plant_ = std::make_unique<Plant>(dir_->str() + "/Einstellungen.ini", link, transcriptPath(), faults);
+        plant_ = std::make_unique<test::SimulatedPlant>(
+            QString::fromStdString(dir_->str() + "/Einstellungen.ini"), QString::fromStdString(link),
+            QStringList{"--transcript", QString::fromStdString(transcriptPath())} + faults);
         QVERIFY2(!plant_->device().isEmpty(), "vemro-modsim gave no device");
         program_ = std::make_unique<ui::Program>(dir_->str());
         window_ = std::make_unique<frmMain>(*program_);

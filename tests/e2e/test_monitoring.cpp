@@ -2,7 +2,6 @@
 // a device that disappears and a close in the middle of a cycle.
 #include <QAction>
 #include <QLabel>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -14,6 +13,7 @@
 #include "config/ProfileFile.h"
 #include "monitor/PollingCycle.h"
 #include "monitor/frmMain.h"
+#include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
 #include "ui/MessageBox.h"
 #include "ui/Program.h"
@@ -28,36 +28,6 @@ struct Shown {
     MessageIcon icon;
 };
 
-// vemro-modsim on a pseudo-terminal, linked at a path of our choosing; stopped on destruction.
-class Plant {
-public:
-    Plant(const std::string& settingsFile, const std::string& link, const QStringList& faults) {
-        process_.setProgram(QStringLiteral(VEMRO_MODSIM_PATH));
-        process_.setArguments(QStringList{"--settings", QString::fromStdString(settingsFile), "--link",
-                                          QString::fromStdString(link)} +
-                              faults);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        // The first line is the device: the plant is ready then.
-        while (process_.waitForReadyRead(20000) || process_.state() == QProcess::Running) {
-            if (process_.canReadLine()) {
-                device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-                break;
-            }
-        }
-    }
-    ~Plant() {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) process_.kill();
-        process_.waitForFinished(10000);
-    }
-    const QString& device() const { return device_; }
-
-private:
-    QProcess process_;
-    QString device_;
-};
-
 }  // namespace
 
 class TestMonitoring : public QObject {
@@ -65,7 +35,7 @@ class TestMonitoring : public QObject {
 
 private:
     std::unique_ptr<test::TempDir> dir_;
-    std::unique_ptr<Plant> plant_;
+    std::unique_ptr<test::SimulatedPlant> plant_;
     std::unique_ptr<ui::Program> program_;
     std::unique_ptr<frmMain> window_;
     std::vector<Shown> shown_;
@@ -81,7 +51,8 @@ private:
                         "\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
                         "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=" +
                         link + "\r\n");
-        plant_ = std::make_unique<Plant>(dir_->str() + "/Einstellungen.ini", link, faults);
+        plant_ = std::make_unique<test::SimulatedPlant>(QString::fromStdString(dir_->str() + "/Einstellungen.ini"),
+                                                        QString::fromStdString(link), faults);
         QVERIFY2(!plant_->device().isEmpty(), "vemro-modsim gave no device");
         program_ = std::make_unique<ui::Program>(dir_->str());
         window_ = std::make_unique<frmMain>(*program_);

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -18,6 +17,7 @@
 #include "app/frmStart.h"
 #include "config/ProfileFile.h"
 #include "monitor/frmMain.h"
+#include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
 #include "ui/MessageBox.h"
 #include "ui/Program.h"
@@ -25,35 +25,6 @@
 using namespace vemro;
 
 namespace {
-
-// vemro-modsim on a pseudo-terminal linked at `link`; stopped on destruction.
-class Plant {
-public:
-    Plant(const std::string& settingsFile, const std::string& link) {
-        process_.setProgram(QStringLiteral(VEMRO_MODSIM_PATH));
-        process_.setArguments({"--settings", QString::fromStdString(settingsFile), "--link",
-                               QString::fromStdString(link)});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        // The first line names the device: the plant is ready then.
-        while (process_.waitForReadyRead(20000)) {
-            if (process_.canReadLine()) {
-                ready_ = true;
-                break;
-            }
-        }
-    }
-    ~Plant() {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) process_.kill();
-        process_.waitForFinished(10000);
-    }
-    bool ready() const { return ready_; }
-
-private:
-    QProcess process_;
-    bool ready_ = false;
-};
 
 QWidget* visibleTopLevel(const char* name) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -213,8 +184,8 @@ private slots:
                       "\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
                       "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=" +
                       link + "\r\n");
-        Plant plant(dir.str() + "/Einstellungen.ini", link);
-        QVERIFY2(plant.ready(), "vemro-modsim did not start");
+        test::SimulatedPlant plant(QString::fromStdString(dir.str() + "/Einstellungen.ini"), QString::fromStdString(link));
+        QVERIFY2(!plant.device().isEmpty(), "vemro-modsim did not start");
 
         std::vector<std::string> questions;
         ui::setMessageHook([&](const std::string& text, MessageIcon, MessageButtons buttons) {
