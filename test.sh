@@ -9,10 +9,13 @@ source scripts/install-deps.sh
 FUZZ_PARALLEL=1 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 
 jobs=$(nproc)
+declare -A build_dir=([default]=build [sanitize]=build-sanitize)
 for preset in default sanitize; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs"
   echo "== $preset tests"
   ctest --preset "$preset" -j"$jobs"
+  # The fault-injection suite's own count of the cases that lost nothing.
+  grep -h '^faults: [0-9]* cases' "${build_dir[$preset]}/Testing/Temporary/LastTest.log" || true
 done

@@ -28,13 +28,17 @@ std::string ReceiveAnswer(SerialPort& port, Pump& pump) {
     }
     std::string collected;
     std::string received;
+    bool complete = false;
     do {
         ++counter;
         pump.pump();
         received.clear();
         if (port.read(received) != PortError::None) return {};
         collected += received;
-    } while (collected.find('\r') == std::string::npos && counter != kReceiveGiveUp);
+        // Only what just arrived can hold the first carriage return. Searching all that was collected
+        // on every pump made a flood without one slow each pump down, and the time-out with it.
+        complete = received.find('\r') != std::string::npos;
+    } while (!complete && counter != kReceiveGiveUp);
     if (counter == kReceiveGiveUp) return {};
     return collected;
 }

@@ -1,0 +1,28 @@
+# Adds up the case counts that the fault test programs left in RESULTS (one "<cases> <passed>" file per
+# program named in NAMES), prints the suite's one summary line and takes the files away, so a later run
+# never counts them again. Fails when a program left no count or a case did not pass.
+set(cases 0)
+set(passed 0)
+set(missing)
+foreach(name IN LISTS NAMES)
+  set(file ${RESULTS}/${name}.txt)
+  if(NOT EXISTS ${file})
+    list(APPEND missing ${name})
+    continue()
+  endif()
+  file(STRINGS ${file} counts LIMIT_COUNT 1)
+  string(REPLACE " " ";" counts "${counts}")
+  list(GET counts 0 program_cases)
+  list(GET counts 1 program_passed)
+  math(EXPR cases "${cases} + ${program_cases}")
+  math(EXPR passed "${passed} + ${program_passed}")
+  file(REMOVE ${file})
+endforeach()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E echo "faults: ${cases} cases, ${passed} passed")
+if(missing)
+  message(FATAL_ERROR "no case count from ${missing}: run the whole label (ctest -L faults)")
+endif()
+if(NOT cases EQUAL passed)
+  message(FATAL_ERROR "not every fault case passed")
+endif()
