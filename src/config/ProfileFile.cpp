@@ -2,11 +2,13 @@
 #include "config/ProfileFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 namespace vemro {
@@ -205,6 +207,26 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// A write cut short by a crash leaves its temporary file ".<name>.<pid>.<n>" behind; those of processes
+// that no longer run are removed, so the settings folder does not fill up with them.
+void removeLeftoverTemporaries(const std::string& folder, const std::string& name) {
+    const std::string start = "." + name + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string file = entry.path().filename().string();
+        if (file.compare(0, start.size(), start) != 0) continue;
+        const std::string rest = file.substr(start.size());
+        const std::size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string::npos ||
+            rest.find_first_not_of("0123456789.") != std::string::npos) {
+            continue;
+        }
+        const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
+    }
+}
+
 // Writes `text` to a new file beside `path` and renames it over `path`, so a crash leaves either the
 // old file or the new one, never a truncated one. `mode` empty: a new file with the umask's permissions.
 bool replaceFile(const std::string& path, std::string_view text, std::optional<mode_t> mode) {
@@ -231,6 +253,7 @@ bool replaceFile(const std::string& path, std::string_view text, std::optional<m
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    removeLeftoverTemporaries(folder, name);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Profile files: how keys are found, how the file is rewritten, and when a write is refused.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -247,6 +248,24 @@ TEST_F(WriteIniFile, KeepsPermissionsAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
     EXPECT_EQ(modeOf(dir.path() / kFile), 0640u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(WriteIniFile, RemovesTemporariesThatACrashLeftButNotThoseOfLivingWriters) {
+    // A process that has ended: its pid names no process any more.
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string leftover = "." + std::string(kFile) + "." + std::to_string(dead) + ".0";
+    const std::string living = "." + std::string(kFile) + "." + std::to_string(::getppid()) + ".0";
+    dir.write(kFile, before);
+    dir.write(leftover, "[Programm]\r\nCOMP");
+    dir.write(living, "[Programm]\r\n");
+    dir.write(".Einstellungen.ini.notes", "kept");
+    ASSERT_TRUE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
+    EXPECT_FALSE(fs::exists(dir.path() / leftover));
+    EXPECT_TRUE(fs::exists(dir.path() / living));
+    EXPECT_TRUE(fs::exists(dir.path() / ".Einstellungen.ini.notes"));
 }
 
 TEST_F(WriteIniFile, NewFileGetsTheUsualPermissions) {
