@@ -12,12 +12,13 @@
 
 using vemro::frmRegler;
 using vemro::MessageIcon;
-using vemro::test::captionOf;
+using vemro::test::addLayoutColumns;
+using vemro::test::checkLayoutRow;
 using vemro::test::control;
 using vemro::test::DialogHarness;
+using vemro::test::layoutRow;
 using vemro::test::TestDialog;
 using vemro::ui::twips;
-using vemro::ui::twipsRect;
 
 namespace {
 
@@ -73,59 +74,36 @@ private slots:
 };
 
 void ControllerDialogTest::layout_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("twipsGeometry");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("toolTip");
-    QTest::addColumn<QString>("tag");
-
+    addLayoutColumns();
     const QString w = "frmRegler";
-    auto row = [](const char* name, const QString& parent, QRect r, const QString& caption,
-                  const QString& tip = {}, const QString& tag = {}) {
-        QTest::newRow(name) << QString(name) << parent << r << caption << tip << tag;
-    };
-    row("frame_pregler", w, {0, 0, 4215, 855}, "P-Regler");
-    row("chk_pregler", "frame_pregler", {240, 400, 1575, 255}, "P-Regler Aktiv");
-    row("lbl_kfaktor", "frame_pregler", {2400, 405, 735, 255}, "K-Faktor:",
+    layoutRow("frame_pregler", w, {0, 0, 4215, 855}, "P-Regler");
+    layoutRow("chk_pregler", "frame_pregler", {240, 400, 1575, 255}, "P-Regler Aktiv");
+    layoutRow("lbl_kfaktor", "frame_pregler", {2400, 405, 735, 255}, "K-Faktor:",
         QString::fromUtf8("Verstärkungsfaktor im Regler"));
-    row("txt_einstellung_0", "frame_pregler", {3120, 360, 855, 285}, "", {}, "kfaktor");
-    row("frame_zweipunktregler", w, {0, 960, 4215, 855}, "2-Punkt-Regler");
-    row("chk_zpregler", "frame_zweipunktregler", {240, 400, 1815, 255}, "2-Punkt-Regler Aktiv");
-    row("lbl_hysterese", "frame_zweipunktregler", {2280, 405, 735, 255}, "Hysterese:",
+    layoutRow("txt_einstellung_0", "frame_pregler", {3120, 360, 855, 285}, "", {}, "kfaktor");
+    layoutRow("frame_zweipunktregler", w, {0, 960, 4215, 855}, "2-Punkt-Regler");
+    layoutRow("chk_zpregler", "frame_zweipunktregler", {240, 400, 1815, 255}, "2-Punkt-Regler Aktiv");
+    layoutRow("lbl_hysterese", "frame_zweipunktregler", {2280, 405, 735, 255}, "Hysterese:",
         "Schaltabstand des 2-Punkt-Reglers um die Solltemperatur");
-    row("txt_einstellung_1", "frame_zweipunktregler", {3120, 360, 855, 285}, "", {}, "hysterese");
-    row("frame_erweitert", w, {0, 1920, 4215, 735}, "Erweiterte Einstellungen");
-    row("lbl_referenzspannung", "frame_erweitert", {720, 285, 1455, 255}, "Referenzspannung:",
+    layoutRow("txt_einstellung_1", "frame_zweipunktregler", {3120, 360, 855, 285}, "", {}, "hysterese");
+    layoutRow("frame_erweitert", w, {0, 1920, 4215, 735}, "Erweiterte Einstellungen");
+    layoutRow("lbl_referenzspannung", "frame_erweitert", {720, 285, 1455, 255}, "Referenzspannung:",
         "Referenzspannung des Reglermoduls");
-    row("txt_einstellung_2", "frame_erweitert", {2160, 240, 855, 285}, "", {}, "vref");
-    row("frame_modul", w, {0, 2760, 4215, 855}, "Modul");
-    row("opt_start", "frame_modul", {1320, 360, 735, 255}, "Start", {}, "start");
-    row("opt_stop", "frame_modul", {2160, 360, 735, 255}, "Stop", {}, "stop");
-    row("cmd_ok", w, {120, 3720, 1815, 495}, "OK");
-    row("cmd_abbrechen", w, {2160, 3720, 1935, 495}, "Abbrechen");
-    row("txt_einstellung_3", w, {1560, 3840, 1215, 285}, "reglertyp", {}, "reglertyp");
+    layoutRow("txt_einstellung_2", "frame_erweitert", {2160, 240, 855, 285}, "", {}, "vref");
+    layoutRow("frame_modul", w, {0, 2760, 4215, 855}, "Modul");
+    layoutRow("opt_start", "frame_modul", {1320, 360, 735, 255}, "Start", {}, "start");
+    layoutRow("opt_stop", "frame_modul", {2160, 360, 735, 255}, "Stop", {}, "stop");
+    layoutRow("cmd_ok", w, {120, 3720, 1815, 495}, "OK");
+    layoutRow("cmd_abbrechen", w, {2160, 3720, 1935, 495}, "Abbrechen");
+    layoutRow("txt_einstellung_3", w, {1560, 3840, 1215, 285}, "reglertyp", {}, "reglertyp");
 }
 
 void ControllerDialogTest::layout() {
-    QFETCH(QString, name);
-    QFETCH(QString, parent);
-    QFETCH(QRect, twipsGeometry);
-    QFETCH(QString, caption);
-    QFETCH(QString, toolTip);
-    QFETCH(QString, tag);
-
     DialogHarness h;
     TestDialog<frmRegler> d(newDialog(h));
-    QWidget* w = control(d.get(), name.toLatin1().constData());
-    QVERIFY(w);
-    QCOMPARE(w->parentWidget()->objectName(), parent);
-    QCOMPARE(w->geometry(), twipsRect(twipsGeometry.x(), twipsGeometry.y(), twipsGeometry.width(),
-                                      twipsGeometry.height()));
-    QCOMPARE(captionOf(w), caption);
-    QCOMPARE(w->toolTip(), toolTip);
-    QCOMPARE(w->property("Tag").toString(), tag);
-    QCOMPARE(w->isHidden(), name == "txt_einstellung_3");
+    QWidget* w = checkLayoutRow(d.get());
+    QFETCH(QString, name);
+    if (w) QCOMPARE(w->isHidden(), name == "txt_einstellung_3");
 }
 
 void ControllerDialogTest::window() {

@@ -14,12 +14,13 @@ using namespace Qt::StringLiterals;
 using vemro::frmHeizung;
 using vemro::MessageButtons;
 using vemro::MessageIcon;
-using vemro::test::captionOf;
+using vemro::test::addLayoutColumns;
+using vemro::test::checkLayoutRow;
 using vemro::test::control;
 using vemro::test::DialogHarness;
+using vemro::test::layoutRow;
 using vemro::test::TestDialog;
 using vemro::ui::twips;
-using vemro::ui::twipsRect;
 
 namespace {
 
@@ -78,81 +79,58 @@ private slots:
 };
 
 void HeaterDialogTest::layout_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("twipsGeometry");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("toolTip");
-    QTest::addColumn<QString>("tag");
-
+    addLayoutColumns();
     const QString w = "frmHeizung";
-    auto row = [](const char* name, const QString& parent, QRect r, const QString& caption,
-                  const QString& tip = {}, const QString& tag = {}) {
-        QTest::newRow(name) << QString(name) << parent << r << caption << tip << tag;
-    };
-    row("frame_zuendung", w, {0, 0, 4215, 1575}, u"Zündung"_s);
-    row("frame_brennen", w, {0, 1680, 4215, 1215}, "Brennvorgang");
-    row("frame_neustart", w, {0, 3000, 4215, 735}, "Neustart");
-    row("frame_erweitert", w, {0, 3840, 4215, 735}, "Erweiterte Einstellungen");
-    row("frame_modul", w, {0, 4680, 4215, 855}, "Modul");
-    row("cmd_ok", w, {120, 5640, 1815, 495}, "OK");
-    row("cmd_abbrechen", w, {2160, 5640, 1935, 495}, "Abbrechen");
-    row("opt_start", "frame_modul", {120, 360, 735, 255}, "Start", {}, "start");
-    row("opt_stop", "frame_modul", {960, 360, 735, 255}, "Stop", {}, "stop");
-    row("cmd_anlauf", "frame_modul", {2160, 360, 1575, 255}, "Heizung starten", {}, "anlauf");
+    layoutRow("frame_zuendung", w, {0, 0, 4215, 1575}, u"Zündung"_s);
+    layoutRow("frame_brennen", w, {0, 1680, 4215, 1215}, "Brennvorgang");
+    layoutRow("frame_neustart", w, {0, 3000, 4215, 735}, "Neustart");
+    layoutRow("frame_erweitert", w, {0, 3840, 4215, 735}, "Erweiterte Einstellungen");
+    layoutRow("frame_modul", w, {0, 4680, 4215, 855}, "Modul");
+    layoutRow("cmd_ok", w, {120, 5640, 1815, 495}, "OK");
+    layoutRow("cmd_abbrechen", w, {2160, 5640, 1935, 495}, "Abbrechen");
+    layoutRow("opt_start", "frame_modul", {120, 360, 735, 255}, "Start", {}, "start");
+    layoutRow("opt_stop", "frame_modul", {960, 360, 735, 255}, "Stop", {}, "stop");
+    layoutRow("cmd_anlauf", "frame_modul", {2160, 360, 1575, 255}, "Heizung starten", {}, "anlauf");
 
-    row("lbl_gluehzeit", "frame_zuendung", {120, 405, 735, 255}, u"Glühzeit:"_s,
+    layoutRow("lbl_gluehzeit", "frame_zuendung", {120, 405, 735, 255}, u"Glühzeit:"_s,
         u"Zeit zum \"Vorglühen\" der Glühkerze"_s);
-    row("lbl_zuendzeit", "frame_zuendung", {2400, 405, 735, 255}, u"Zündzeit:"_s,
+    layoutRow("lbl_zuendzeit", "frame_zuendung", {2400, 405, 735, 255}, u"Zündzeit:"_s,
         u"Zeit zum Entzünden der Pellets nach ein Einwurf"_s);
-    row("lbl_zuendstufe", "frame_zuendung", {2400, 765, 855, 255}, u"Zündstufe:"_s,
+    layoutRow("lbl_zuendstufe", "frame_zuendung", {2400, 765, 855, 255}, u"Zündstufe:"_s,
         u"Gebläsestufe zum Zünden der Heizung"_s);
-    row("lbl_zuendtemp", "frame_zuendung", {2400, 1125, 855, 255}, u"Zündtemp:"_s,
+    layoutRow("lbl_zuendtemp", "frame_zuendung", {2400, 1125, 855, 255}, u"Zündtemp:"_s,
         u"Temperatur ab die der Zündvorgang abgeschlossen ist"_s);
-    row("lbl_brennstufe", "frame_brennen", {120, 405, 855, 255}, "Brennstufe:",
+    layoutRow("lbl_brennstufe", "frame_brennen", {120, 405, 855, 255}, "Brennstufe:",
         u"Gebläsestufe während des Brennvorgangs"_s);
-    row("lbl_brenntemp", "frame_brennen", {2400, 405, 855, 255}, "Brenntemp:",
+    layoutRow("lbl_brenntemp", "frame_brennen", {2400, 405, 855, 255}, "Brenntemp:",
         u"Temperatur des Brenners während des Brennvorgangs"_s);
-    row("lbl_einwurfzeit", "frame_brennen", {120, 765, 855, 255}, "Einwurfzeit:",
+    layoutRow("lbl_einwurfzeit", "frame_brennen", {120, 765, 855, 255}, "Einwurfzeit:",
         u"Dauer eines Pelleteinwurfs während des Brennvorgangs"_s);
-    row("lbl_pelletszeit", "frame_brennen", {2400, 765, 855, 255}, "Pelletszeit:",
+    layoutRow("lbl_pelletszeit", "frame_brennen", {2400, 765, 855, 255}, "Pelletszeit:",
         u"Zeit zum Entzünden der Pellets nach ein Einwurf"_s);
-    row("lbl_restarttemp", "frame_neustart", {840, 285, 975, 255}, "Neustarttemp:",
+    layoutRow("lbl_restarttemp", "frame_neustart", {840, 285, 975, 255}, "Neustarttemp:",
         "Temperatur, unter der die Heizung neu gestartet wird");
-    row("lbl_referenzspannung", "frame_erweitert", {720, 285, 1455, 255}, "Referenzspannung:",
+    layoutRow("lbl_referenzspannung", "frame_erweitert", {720, 285, 1455, 255}, "Referenzspannung:",
         "Referenzspannung des Heizungsmoduls");
 
-    row("txt_einstellung_0", "frame_zuendung", {960, 360, 855, 285}, "", {}, "gluehzeit");
-    row("txt_einstellung_1", "frame_zuendung", {3240, 360, 855, 285}, "", {}, "zuendzeit");
-    row("txt_einstellung_2", "frame_zuendung", {3240, 720, 855, 285}, "", {}, "zuendstufe");
-    row("txt_einstellung_3", "frame_zuendung", {3240, 1080, 855, 285}, "", {}, "zuendtemp");
-    row("txt_einstellung_4", "frame_brennen", {960, 360, 855, 285}, "", {}, "brennstufe");
-    row("txt_einstellung_5", "frame_brennen", {3240, 360, 855, 285}, "", {}, "brenntemp");
-    row("txt_einstellung_6", "frame_brennen", {960, 720, 855, 285}, "", {}, "einwurfzeit");
-    row("txt_einstellung_7", "frame_brennen", {3240, 720, 855, 285}, "", {}, "pellets");
-    row("txt_einstellung_8", "frame_neustart", {1920, 240, 855, 285}, "", {}, "restarttemp");
-    row("txt_einstellung_9", "frame_erweitert", {2160, 240, 855, 285}, "", {}, "vref");
+    layoutRow("txt_einstellung_0", "frame_zuendung", {960, 360, 855, 285}, "", {}, "gluehzeit");
+    layoutRow("txt_einstellung_1", "frame_zuendung", {3240, 360, 855, 285}, "", {}, "zuendzeit");
+    layoutRow("txt_einstellung_2", "frame_zuendung", {3240, 720, 855, 285}, "", {}, "zuendstufe");
+    layoutRow("txt_einstellung_3", "frame_zuendung", {3240, 1080, 855, 285}, "", {}, "zuendtemp");
+    layoutRow("txt_einstellung_4", "frame_brennen", {960, 360, 855, 285}, "", {}, "brennstufe");
+    layoutRow("txt_einstellung_5", "frame_brennen", {3240, 360, 855, 285}, "", {}, "brenntemp");
+    layoutRow("txt_einstellung_6", "frame_brennen", {960, 720, 855, 285}, "", {}, "einwurfzeit");
+    layoutRow("txt_einstellung_7", "frame_brennen", {3240, 720, 855, 285}, "", {}, "pellets");
+    layoutRow("txt_einstellung_8", "frame_neustart", {1920, 240, 855, 285}, "", {}, "restarttemp");
+    layoutRow("txt_einstellung_9", "frame_erweitert", {2160, 240, 855, 285}, "", {}, "vref");
 }
 
 void HeaterDialogTest::layout() {
-    QFETCH(QString, name);
-    QFETCH(QString, parent);
-    QFETCH(QRect, twipsGeometry);
-    QFETCH(QString, caption);
-    QFETCH(QString, toolTip);
-    QFETCH(QString, tag);
-
     DialogHarness h;
     TestDialog<frmHeizung> d(newDialog(h));
-    QWidget* w = control(d.get(), name.toLatin1().constData());
-    QVERIFY(w);
-    QCOMPARE(w->parentWidget()->objectName(), parent);
-    QCOMPARE(w->geometry(), twipsRect(twipsGeometry.x(), twipsGeometry.y(), twipsGeometry.width(),
-                                      twipsGeometry.height()));
-    QCOMPARE(captionOf(w), caption);
-    QCOMPARE(w->toolTip(), toolTip);
-    QCOMPARE(w->property("Tag").toString(), tag);
-    if (name.startsWith("txt_einstellung_")) QCOMPARE(w->property("Index").toString(), name.mid(16));
+    QWidget* w = checkLayoutRow(d.get());
+    QFETCH(QString, name);
+    if (w && name.startsWith("txt_einstellung_")) QCOMPARE(w->property("Index").toString(), name.mid(16));
 }
 
 void HeaterDialogTest::window() {

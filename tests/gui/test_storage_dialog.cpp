@@ -11,12 +11,13 @@
 
 using vemro::frmSpeicher;
 using vemro::MessageIcon;
-using vemro::test::captionOf;
+using vemro::test::addLayoutColumns;
+using vemro::test::checkLayoutRow;
 using vemro::test::control;
 using vemro::test::DialogHarness;
+using vemro::test::layoutRow;
 using vemro::test::TestDialog;
 using vemro::ui::twips;
-using vemro::ui::twipsRect;
 
 namespace {
 
@@ -55,45 +56,21 @@ private slots:
 };
 
 void StorageDialogTest::layout_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("twipsGeometry");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("toolTip");
-    QTest::addColumn<QString>("tag");
-
+    addLayoutColumns();
     const QString w = "frmSpeicher";
-    auto row = [](const char* name, const QString& parent, QRect r, const QString& caption,
-                  const QString& tip = {}, const QString& tag = {}) {
-        QTest::newRow(name) << QString(name) << parent << r << caption << tip << tag;
-    };
-    row("frame_zuendung", w, {0, 120, 4215, 855}, "Temperaturen");
-    row("lbl_gluehzeit", "frame_zuendung", {240, 400, 735, 255}, "Minimal:", "Untere Grenze der Speichertemperatur");
-    row("txt_einstellung_0", "frame_zuendung", {960, 360, 855, 285}, "", {}, "minkesseltemp");
-    row("lbl_zuendzeit", "frame_zuendung", {2400, 405, 735, 255}, "Maximal:", "Obere Grenze der Speichertemperatur");
-    row("txt_einstellung_1", "frame_zuendung", {3120, 360, 855, 285}, "", {}, "maxkesseltemp");
-    row("cmd_ok", w, {120, 1080, 1815, 495}, "OK");
-    row("cmd_abbrechen", w, {2160, 1080, 1935, 495}, "Abbrechen");
+    layoutRow("frame_zuendung", w, {0, 120, 4215, 855}, "Temperaturen");
+    layoutRow("lbl_gluehzeit", "frame_zuendung", {240, 400, 735, 255}, "Minimal:", "Untere Grenze der Speichertemperatur");
+    layoutRow("txt_einstellung_0", "frame_zuendung", {960, 360, 855, 285}, "", {}, "minkesseltemp");
+    layoutRow("lbl_zuendzeit", "frame_zuendung", {2400, 405, 735, 255}, "Maximal:", "Obere Grenze der Speichertemperatur");
+    layoutRow("txt_einstellung_1", "frame_zuendung", {3120, 360, 855, 285}, "", {}, "maxkesseltemp");
+    layoutRow("cmd_ok", w, {120, 1080, 1815, 495}, "OK");
+    layoutRow("cmd_abbrechen", w, {2160, 1080, 1935, 495}, "Abbrechen");
 }
 
 void StorageDialogTest::layout() {
-    QFETCH(QString, name);
-    QFETCH(QString, parent);
-    QFETCH(QRect, twipsGeometry);
-    QFETCH(QString, caption);
-    QFETCH(QString, toolTip);
-    QFETCH(QString, tag);
-
     DialogHarness h;
     TestDialog<frmSpeicher> d(newDialog(h));
-    QWidget* w = control(d.get(), name.toLatin1().constData());
-    QVERIFY(w);
-    QCOMPARE(w->parentWidget()->objectName(), parent);
-    QCOMPARE(w->geometry(), twipsRect(twipsGeometry.x(), twipsGeometry.y(), twipsGeometry.width(),
-                                      twipsGeometry.height()));
-    QCOMPARE(captionOf(w), caption);
-    QCOMPARE(w->toolTip(), toolTip);
-    QCOMPARE(w->property("Tag").toString(), tag);
+    checkLayoutRow(d.get());
 }
 
 void StorageDialogTest::window() {

@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "config/Settings.h"
 #include "support/Fakes.h"
 #include "ui/CtrlKeyWatcher.h"
+#include "ui/Twips.h"
 #include "ui/MessageBox.h"
 
 namespace vemro::test {
@@ -106,6 +109,46 @@ inline QString captionOf(QWidget* w) {
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
     if (auto* box = qobject_cast<QLineEdit*>(w)) return box->text();
     return {};
+}
+
+// A layout table of a dialog: each row a control's name, parent, geometry in twips, caption,
+// tooltip and Tag, as the window's design gives them.
+inline void addLayoutColumns() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("twipsGeometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("tag");
+}
+
+inline void layoutRow(const char* name, const QString& parent, QRect twipsGeometry, const QString& caption,
+                      const QString& toolTip = {}, const QString& tag = {}) {
+    QTest::newRow(name) << QString(name) << parent << twipsGeometry << caption << toolTip << tag;
+}
+
+// Checks the current layout row against `dialog`; returns the control, nullptr when it is missing.
+inline QWidget* checkLayoutRow(QWidget* dialog) {
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, twipsGeometry);
+    QFETCH(QString, caption);
+    QFETCH(QString, toolTip);
+    QFETCH(QString, tag);
+    QWidget* w = control(dialog, name.toLatin1().constData());
+    if (!w) {
+        QTest::qFail("no such control", __FILE__, __LINE__);
+        return nullptr;
+    }
+    [&] {
+        QCOMPARE(w->parentWidget()->objectName(), parent);
+        QCOMPARE(w->geometry(), ui::twipsRect(twipsGeometry.x(), twipsGeometry.y(), twipsGeometry.width(),
+                                              twipsGeometry.height()));
+        QCOMPARE(captionOf(w), caption);
+        QCOMPARE(w->toolTip(), toolTip);
+        QCOMPARE(w->property("Tag").toString(), tag);
+    }();
+    return w;
 }
 
 // The keyboard order: the controls that take the focus by Tab, from the one that has it when the dialog
