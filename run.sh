@@ -18,7 +18,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-"$bin/vemro-modsim" --settings "$bin/Einstellungen.ini" --link "$bin/ttyVEMRO" --speed 30 \
+"$bin/vemro-modsim" --settings "$bin/Einstellungen.ini" --link "$bin/ttyVEMRO" --speed 30 --running \
   --transcript "$bin/modsim-transcript.txt" > "$bin/modsim.out" &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true' EXIT
