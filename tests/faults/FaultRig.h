@@ -38,6 +38,18 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
+// What the cases compare with: the red of a switched-off refresh indicator, no message at all, and
+// the heater dialog's number of fields.
+inline const QColor kRed(255, 0, 0);
+inline const std::vector<Shown> kNone;
+inline constexpr int kHeaterFields = 10;
+
+// A dialog's child of kind W named `name`.
+template <class W>
+W* child(QWidget* dialog, const char* name) {
+    return dialog->findChild<W*>(QLatin1String(name));
+}
+
 // A cycle that takes longer than this hangs; a normal one takes well under a second, the longest
 // failing one (seven time-outs) about two.
 inline constexpr qint64 kCycleLimitMs = 60000;

@@ -10,10 +10,9 @@
 using namespace vemro;
 using test::FaultRig;
 using test::Shown;
+using test::kRed;
 
 namespace {
-
-const QColor kRed(255, 0, 0);
 
 // For the late answers: at the default 10 us a pump an exchange gives up 1 s after its message, and
 // a heater address this long makes each heater message take about 0.5 s to send. An answer 1.26 s late

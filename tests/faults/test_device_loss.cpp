@@ -15,17 +15,12 @@ using namespace vemro;
 using test::FaultPlant;
 using test::FaultRig;
 using test::Shown;
+using test::kRed;
+using test::kNone;
+using test::kHeaterFields;
+using test::child;
 
 namespace {
-
-const QColor kRed(255, 0, 0);
-const std::vector<Shown> kNone;
-const int kHeaterFields = 10;
-
-template <class W>
-W* child(QWidget* d, const char* name) {
-    return d->findChild<W*>(QLatin1String(name));
-}
 
 void appendTo(QLineEdit* box, const char* text) {
     box->end(false);

@@ -19,10 +19,9 @@
 using namespace vemro;
 using test::FaultRig;
 using test::Shown;
+using test::kNone;
 
 namespace {
-
-const std::vector<Shown> kNone;
 
 // Files written by this process can grow to `bytes` from apply() until destruction; SIGXFSZ does not
 // end the process meanwhile.

@@ -18,19 +18,10 @@ using namespace vemro;
 using test::FaultPlant;
 using test::FaultRig;
 using test::Shown;
-
-namespace {
-
-const QColor kRed(255, 0, 0);
-const std::vector<Shown> kNone;
-const int kHeaterFields = 10;
-
-template <class W>
-W* child(QWidget* d, const char* name) {
-    return d->findChild<W*>(QLatin1String(name));
-}
-
-}  // namespace
+using test::kRed;
+using test::kNone;
+using test::kHeaterFields;
+using test::child;
 
 class TestPortFaults : public QObject {
     Q_OBJECT

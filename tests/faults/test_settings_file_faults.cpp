@@ -18,11 +18,11 @@
 using namespace vemro;
 using test::FaultRig;
 using test::Shown;
+using test::kRed;
+using test::kNone;
 
 namespace {
 
-const QColor kRed(255, 0, 0);
-const std::vector<Shown> kNone;
 const char kSaveFailed[] = "Die Einstellungen konnten nicht gespeichert werden.";
 // What the settings dialog would set before the program ends; closing writes it.
 constexpr std::int16_t kNewInterval = 7;
