@@ -5,10 +5,12 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -60,6 +62,21 @@ inline void writePlantSettings(const std::filesystem::path& dir, const std::vect
         "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n";
     if (!device.empty()) text += "[Schnittstellen]\r\nCOM1=" + device + "\r\n";
     std::ofstream(dir / "Einstellungen.ini", std::ios::binary | std::ios::trunc) << text;
+}
+
+// Writes the settings of `programm` into `dir`, starts vemro-modsim on them and points COM1 at its
+// device. nullptr, with a message naming `bench`, when the plant gave no device.
+inline std::unique_ptr<test::SimulatedPlant> startPlant(const ScratchDir& dir, const std::vector<std::string>& programm,
+                                                       const char* bench) {
+    writePlantSettings(dir.path(), programm);
+    auto plant = std::make_unique<test::SimulatedPlant>(
+        QStringList{"--settings", QString::fromStdString((dir.path() / "Einstellungen.ini").string())});
+    if (plant->device().isEmpty()) {
+        std::fprintf(stderr, "%s: vemro-modsim gave no device\n", bench);
+        return nullptr;
+    }
+    writePlantSettings(dir.path(), programm, plant->device().toStdString());
+    return plant;
 }
 
 // frmMain as the polling cycle sees it, without widgets: the three temperature labels, the menu check

@@ -109,13 +109,8 @@ int main(int argc, char** argv) {
 
     bench::ScratchDir dir;
     const std::vector<std::string> programm = {"Logging=False"};
-    bench::writePlantSettings(dir.path(), programm);
-    test::SimulatedPlant plant(QStringList{"--settings", QString::fromStdString((dir.path() / "Einstellungen.ini").string())});
-    if (plant.device().isEmpty()) {
-        std::fprintf(stderr, "bench_cycle: vemro-modsim gave no device\n");
-        return 2;
-    }
-    bench::writePlantSettings(dir.path(), programm, plant.device().toStdString());
+    const auto plant = bench::startPlant(dir, programm, "bench_cycle");
+    if (!plant) return 2;
 
     // Wired as the program wires it: settings from the file, the default pump quantum, COM1 mapped.
     ui::QtSerialPort com;

@@ -127,13 +127,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directory(logDir);
     const std::vector<std::string> programm = {"Logging=True", "PumpQuantum=" + std::to_string(options->quantumUs),
                                                "LogVerzeichnis=" + logDir.string()};
-    bench::writePlantSettings(dir.path(), programm);
-    test::SimulatedPlant plant(QStringList{"--settings", QString::fromStdString((dir.path() / "Einstellungen.ini").string())});
-    if (plant.device().isEmpty()) {
-        std::fprintf(stderr, "soak: vemro-modsim gave no device\n");
-        return 2;
-    }
-    bench::writePlantSettings(dir.path(), programm, plant.device().toStdString());
+    const auto plant = bench::startPlant(dir, programm, "soak");
+    if (!plant) return 2;
 
     ui::QtSerialPort com;
     Settings settings;
