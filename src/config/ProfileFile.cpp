@@ -330,4 +330,9 @@ std::string ProfileSnapshot::value(std::string_view section, std::string_view ke
     return k == s->second.end() ? std::string() : k->second;
 }
 
+bool ProfileSnapshot::contains(std::string_view section, std::string_view key) const {
+    const auto s = sections_.find(foldedName(trimBlanks(section)));
+    return s != sections_.end() && s->second.contains(foldedName(trimBlanks(key)));
+}
+
 }  // namespace vemro

@@ -31,7 +31,7 @@ struct Settings {
     int PumpQuantumUs = kDefaultPumpQuantumUs;  // "Programm"/"PumpQuantum", microseconds per pump
     std::string LogDirectory;                   // "Programm"/"LogVerzeichnis"; empty = the default
     std::string SchoolWebAddress;               // "Programm"/"Webadresse"; empty = the default
-    DeviceMap SerialDevices;                    // "Schnittstellen"/"COM1".."COM16"
+    DeviceMap SerialDevices;                    // "Schnittstellen"/"COM1".."COM16", empty ones too
 };
 
 // The full path of the settings file: SettingsDir + "/" + SettingsBaseName + ".ini".

@@ -29,8 +29,6 @@ namespace vemro {
 
 namespace {
 
-constexpr std::int16_t kFirstComPort = 1;
-constexpr std::int16_t kLastComPort = 16;
 constexpr std::int16_t kMaxRefreshSeconds = 32;  // 32 * 1000 ms is the last interval that fits 16 bits
 constexpr int kMillisecondsPerSecond = 1000;
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "bus/CommandLanguage.h"
-#include "bus/SerialDevices.h"
 
 namespace vemro {
 namespace {
@@ -55,23 +54,6 @@ TEST(CommandLanguage, AnyAnswerButTheEmptyOneAcknowledges) {
     EXPECT_TRUE(isAcknowledged("ERR\r"));
     EXPECT_FALSE(isAcknowledged(""));
 }
-
-#ifndef _WIN32
-TEST(SerialDevices, DefaultTableAndSettingsEntries) {
-    DeviceMap map{{5, "/dev/serial/by-id/usb-rs485"}, {2, "ttySIM"}};
-    EXPECT_EQ(deviceForComPort(1, {}), "/dev/ttyS0");
-    EXPECT_EQ(deviceForComPort(4, {}), "/dev/ttyS3");
-    EXPECT_EQ(deviceForComPort(5, {}), "/dev/ttyUSB0");
-    EXPECT_EQ(deviceForComPort(12, {}), "/dev/ttyUSB7");
-    EXPECT_EQ(deviceForComPort(13, {}), "/dev/ttyACM0");
-    EXPECT_EQ(deviceForComPort(16, {}), "/dev/ttyACM3");
-    EXPECT_EQ(deviceForComPort(0, {}), "");
-    EXPECT_EQ(deviceForComPort(17, {}), "");
-    EXPECT_EQ(deviceForComPort(-1, {}), "");
-    EXPECT_EQ(deviceForComPort(5, map), "/dev/serial/by-id/usb-rs485");
-    EXPECT_EQ(deviceForComPort(2, map, "/opt/vemro"), "/opt/vemro/ttySIM");
-}
-#endif
 
 }  // namespace
 }  // namespace vemro

@@ -78,7 +78,8 @@ TEST_F(SettingsFile, ReadsEveryKey) {
     EXPECT_EQ(s.PumpQuantumUs, 25);
     EXPECT_EQ(s.LogDirectory, "/var/log/vemro");
     EXPECT_EQ(s.SchoolWebAddress, "http://schule.example");
-    EXPECT_EQ(s.SerialDevices, (DeviceMap{{1, "ttyVEMRO"}, {16, "/dev/ttyACM9"}}));
+    // The empty entry stays: it names no device, instead of the default one.
+    EXPECT_EQ(s.SerialDevices, (DeviceMap{{1, "ttyVEMRO"}, {2, ""}, {16, "/dev/ttyACM9"}}));
 }
 
 struct QueryCase {
