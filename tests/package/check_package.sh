@@ -29,7 +29,7 @@ echo "== package"
 deb=$work/out/vemro-control_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$work/out")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in fonts-liberation libqt6widgets6 libqt6serialport6 libqcustomplot; do
+for dep in fonts-liberation fonts-dejavu-core libqt6widgets6 libqt6serialport6 libqcustomplot; do
   [[ $depends == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
 done
 not_root=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')
