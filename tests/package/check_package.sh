@@ -34,6 +34,14 @@ for dep in fonts-liberation fonts-dejavu-core libqt6widgets6 libqt6serialport6 l
 done
 not_root=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')
 [ -z "$not_root" ] || fail "files not owned by root: $not_root"
+if command -v lintian >/dev/null; then
+  lintian_status=0
+  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+  grep -v '^running with root privileges' "$work/lintian.log" || true
+  [ "$lintian_status" -eq 0 ] || fail "lintian reports an error"
+else
+  echo "lintian is not installed: the package's Debian policy check is left out"
+fi
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
