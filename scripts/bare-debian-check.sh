@@ -11,7 +11,13 @@
 set -euo pipefail
 deb=$(realpath "$1")
 folder=$(realpath -m "$2")
-mirror=${MIRROR:-http://deb.debian.org/debian}
+# The archive this machine itself installs from: the first source of its own apt set-up.
+host_mirror() {
+  { grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}'
+    grep -h '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}'; } | head -n 1
+}
+mirror=${MIRROR:-$(host_mirror)}
+[ -n "$mirror" ] || { echo "bare-debian-check.sh: no apt source found; set MIRROR" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || { echo "bare-debian-check.sh: needs root (debootstrap, chroot)" >&2; exit 1; }
 for tool in debootstrap Xvfb xdotool xwininfo xprop import; do
@@ -23,12 +29,14 @@ if [ ! -f "$base/.bare-system-complete" ]; then
   rm -rf "$base"
   mkdir -p "$folder"
   debootstrap --variant=minbase bookworm "$base" "$mirror"
-  # The sources a Debian 12 installation has: the release, its updates and the security archive.
-  cat >"$base/etc/apt/sources.list" <<SOURCES
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-deb http://deb.debian.org/debian-security bookworm-security main
-SOURCES
+  # The sources a Debian 12 installation has, as this machine has them: the release, its updates and
+  # the security archive.
+  rm -f "$base/etc/apt/sources.list"
+  if ls /etc/apt/sources.list.d/*.sources >/dev/null 2>&1; then
+    cp /etc/apt/sources.list.d/*.sources "$base/etc/apt/sources.list.d/"
+  else
+    cp /etc/apt/sources.list "$base/etc/apt/sources.list"
+  fi
   # Up to date, as a user's system is: the install below then fetches only what the package needs.
   cp /etc/resolv.conf "$base/etc/resolv.conf"
   chroot "$base" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive apt-get update -q
