@@ -13,8 +13,8 @@ deb=$(realpath "$1")
 folder=$(realpath -m "$2")
 # The archive this machine itself installs from: the first source of its own apt set-up.
 host_mirror() {
-  { grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}'
-    grep -h '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}'; } | head -n 1
+  { cat /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null || true; } |
+    awk '$1 == "URIs:" || $1 == "deb" { print $2; exit }'
 }
 mirror=${MIRROR:-$(host_mirror)}
 [ -n "$mirror" ] || { echo "bare-debian-check.sh: no apt source found; set MIRROR" >&2; exit 1; }
