@@ -254,7 +254,7 @@ TEST_F(PollingCycleTest, MissedAnswersAddUpAcrossCyclesUntilTheSeventh) {
     EXPECT_TRUE(log.open);
 }
 
-enum class PortFault { HeldElsewhere, Busy, NoDevice, BadPortNumber };
+enum class PortFault { Busy, NoDevice, BadPortNumber };
 
 class PortFailureTest : public PollingCycleTest, public ::testing::WithParamInterface<PortFault> {};
 
@@ -266,12 +266,7 @@ TEST_P(PortFailureTest, PortThatCannotBeOpenedStopsRefreshing) {
     ASSERT_TRUE(log.open);
     const std::size_t sent = com.writes.size();
 
-    PortSession holder;
     switch (GetParam()) {
-    case PortFault::HeldElsewhere:
-        holder = shared.open(3);
-        ASSERT_TRUE(holder);
-        break;
     case PortFault::Busy:
         com.openError = PortError::Busy;
         break;
@@ -282,7 +277,6 @@ TEST_P(PortFailureTest, PortThatCannotBeOpenedStopsRefreshing) {
         com.commPortError = PortError::InvalidArgument;
         break;
     }
-    const int closesBefore = com.closes;
     cycle->run();
 
     ASSERT_EQ(window.messages.size(), 1u);
@@ -298,18 +292,63 @@ TEST_P(PortFailureTest, PortThatCannotBeOpenedStopsRefreshing) {
     EXPECT_FALSE(log.open);
     EXPECT_EQ(com.writes.size(), sent);
     EXPECT_EQ(window.samples.size(), 1u);
-    // a port that someone else holds stays theirs; otherwise nothing is left open
-    const bool heldElsewhere = GetParam() == PortFault::HeldElsewhere;
-    EXPECT_EQ(shared.held(), heldElsewhere);
-    EXPECT_EQ(com.isOpen(), heldElsewhere);
-    if (heldElsewhere) {
-        EXPECT_EQ(com.closes, closesBefore);
-    }
+    EXPECT_FALSE(shared.held());
+    EXPECT_FALSE(com.isOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, PortFailureTest,
-                         ::testing::Values(PortFault::HeldElsewhere, PortFault::Busy, PortFault::NoDevice,
-                                           PortFault::BadPortNumber));
+                         ::testing::Values(PortFault::Busy, PortFault::NoDevice, PortFault::BadPortNumber));
+
+// A module dialog's pass or the port probe of this program holds the port: the ticks meanwhile are
+// dropped without a word, and refreshing and the log go on once the port is free again.
+TEST_F(PollingCycleTest, TicksWhileThisProgramHoldsThePortAreDropped) {
+    settings.LoggingEnabled = true;
+    silences = {true, true};
+    cycle->run();
+    ASSERT_EQ(cycle->missedAnswers(), 2);
+    ASSERT_TRUE(log.open);
+    const std::size_t sent = com.writes.size();
+    window.indicator = IndicatorColour::Yellow;
+    window.flashTimer = false;
+
+    PortSession pass = shared.open(3);
+    ASSERT_TRUE(pass);
+    cycle->run();
+    cycle->run();
+
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(window.checked);
+    EXPECT_TRUE(window.reloadTimer);
+    EXPECT_EQ(window.indicator, IndicatorColour::Yellow);
+    EXPECT_FALSE(window.flashTimer);
+    EXPECT_EQ(cycle->missedAnswers(), 2);
+    EXPECT_TRUE(log.open);
+    EXPECT_EQ(com.writes.size(), sent);
+    EXPECT_EQ(window.samples.size(), 1u);
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n");
+    // the pass keeps its port
+    EXPECT_TRUE(com.isOpen());
+    EXPECT_EQ(com.closes, 1);
+
+    pass.close();
+    cycle->run();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(com.messages.size(), 8u);
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n21;65;48\r\n");
+}
+
+TEST_F(PollingCycleTest, HeldTicksAreDroppedAndReleasedOnesPoll) {
+    cycle->holdTicks(true);
+    cycle->run();
+    EXPECT_EQ(com.opens, 0);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(window.checked);
+
+    cycle->holdTicks(false);
+    cycle->run();
+    EXPECT_EQ(com.opens, 1);
+    EXPECT_EQ(window.samples.size(), 1u);
+}
 
 TEST_F(PollingCycleTest, ALogThatCannotBeCreatedIsReportedInEveryCycle) {
     settings.LoggingEnabled = true;

@@ -42,6 +42,11 @@ public:
     bool checked = false;
     std::vector<Message> messages;
     std::vector<std::array<std::int16_t, 3>> samples;
+    int chartCloses = 0;
+    int closeRequests = 0;  // closeLater()
+    int programEnds = 0;
+    // The answer to a Yes/No question.
+    MessageAnswer answer = MessageAnswer::Yes;
     // Runs while a message box is "open", as the window events of its own loop would.
     std::function<void(const Message&)> whileMessageShown;
 
@@ -66,11 +71,15 @@ public:
     MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) override {
         messages.push_back({text, icon, buttons});
         if (whileMessageShown) whileMessageShown(messages.back());
-        return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+        return buttons == MessageButtons::YesNo ? answer : MessageAnswer::Ok;
     }
     void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) override {
         samples.push_back({room, burner, tank});
     }
+    void closeChart() override { ++chartCloses; }
+    void closeLater() override { ++closeRequests; }
+    void endProgram() override { ++programEnds; }
+    std::string pathText(const std::string& path) const override { return path; }
 };
 
 // The names of the files in `folder`, sorted.
