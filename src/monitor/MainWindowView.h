@@ -46,6 +46,8 @@ public:
     // One sample for frmChart's AddData: room, burner, tank.
     virtual void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) = 0;
 
+    // The menus and double-click targets take no more commands: the program is ending.
+    virtual void disableCommands() = 0;
     // Closes the chart window frmChart with every other window of the chart, if one is loaded.
     virtual void closeChart() = 0;
     // Asks for the close of the main window again once the running handler has returned to the event

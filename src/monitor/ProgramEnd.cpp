@@ -19,6 +19,8 @@ bool ProgramEnd::requestClose() {
         asking_ = false;
         if (answer != MessageAnswer::Yes) return false;
         confirmed_ = true;
+        // Nothing new starts while a pass below finishes: no dialog, no refresh toggle and its reminder.
+        window_.disableCommands();
         window_.setReloadTimer(false);
         cycle_.requestStop();
         port_.requestEnd();

@@ -21,7 +21,8 @@ public:
     ProgramEnd& operator=(const ProgramEnd&) = delete;
 
     // Query-unload of the main window (close box, "Beenden"). Asks "Wirklich beenden" with the ticks
-    // held; on "Nein" returns false and everything goes on as before. On "Ja" the ticks stop, the cycle
+    // held; on "Nein" returns false and everything goes on as before. On "Ja" the window's commands and
+    // the ticks stop, the cycle
     // and every reading pass stop after their current exchange, a sending pass runs to its end; then,
     // as soon as none of them is on the stack, the close is done: SaveSettings (a warning with the
     // file's path when it fails), StopLog, the chart closed, endProgram(). Returns true when the close

@@ -287,13 +287,13 @@ void frmMain::onDoubleClick(QObject* target, std::function<void()> action) {
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonDblClick) return QMainWindow::eventFilter(watched, event);
     auto it = doubleClicks_.find(watched);
-    if (it != doubleClicks_.end()) {
+    if (it == doubleClicks_.end()) return qobject_cast<QLabel*>(watched) != nullptr;
+    if (commandsEnabled_) {
         // A copy: the action may open a modal window during which the map must stay untouched.
         const std::function<void()> action = it->second;
         action();
-        return true;
     }
-    return qobject_cast<QLabel*>(watched) != nullptr;
+    return true;
 }
 
 void frmMain::reloadTick() { cycle_->run(); }
@@ -374,6 +374,11 @@ void frmMain::showEvent(QShowEvent* event) {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+void frmMain::disableCommands() {
+    commandsEnabled_ = false;
+    menuBar()->setEnabled(false);
 }
 
 void frmMain::closeChart() { chart_.closeAll(); }

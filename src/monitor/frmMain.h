@@ -74,6 +74,7 @@ public:
     void setRefreshChecked(bool checked) override;
     MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
     void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) override;
+    void disableCommands() override;
     void closeChart() override;
     void closeLater() override;
     void endProgram() override;
@@ -120,6 +121,7 @@ private:
     std::map<QObject*, std::function<void()>> doubleClicks_;
 
     bool centred_ = false;
+    bool commandsEnabled_ = true;
 };
 
 }  // namespace vemro

@@ -59,6 +59,7 @@ protected:
     // The close is done: settings saved, log and chart closed, the end reported once.
     void expectEnded() const {
         EXPECT_TRUE(end.ended());
+        EXPECT_TRUE(window.commandsDisabled);
         EXPECT_EQ(window.programEnds, 1);
         EXPECT_EQ(window.chartCloses, 1);
         EXPECT_FALSE(log.open);
@@ -69,6 +70,7 @@ protected:
     }
     void expectNothingEnded() const {
         EXPECT_FALSE(end.ended());
+        EXPECT_FALSE(window.commandsDisabled);
         EXPECT_EQ(window.programEnds, 0);
         EXPECT_EQ(window.chartCloses, 0);
         EXPECT_TRUE(log.open);
@@ -213,7 +215,9 @@ TEST_P(CycleMomentTest, JaWaitsForTheCycleToLeaveTheStackThenCloses) {
 TEST_F(ProgramEndTest, NeinDuringACycleLetsItGoOn) {
     window.answer = MessageAnswer::No;
     pump.onPump = [&](std::int64_t n) {
-        if (n == 3000) EXPECT_FALSE(end.requestClose());
+        if (n == 3000) {
+            EXPECT_FALSE(end.requestClose());
+        }
     };
     cycle.run();
     EXPECT_EQ(com.messages.size(), 3u);
@@ -232,6 +236,7 @@ TEST_F(ProgramEndTest, JaDuringAPassWaitsUntilThePassHasLeftTheStack) {
         ASSERT_TRUE(session);
         EXPECT_FALSE(end.requestClose());
         EXPECT_TRUE(shared.endRequested());
+        EXPECT_TRUE(window.commandsDisabled);
         EXPECT_FALSE(end.requestClose());
         EXPECT_EQ(window.closeRequests, 0);
         EXPECT_EQ(window.programEnds, 0);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -367,12 +368,16 @@ private slots:
         const QString write = "1: maxkesseltemp " + d->field(1)->text();
         QSignalSpy ended(window_.get(), &frmMain::programEnded);
         bool endedInPass = true;
+        bool menusOn = true;
         QTimer::singleShot(0, window_.get(), [&] {
             window_->close();
             endedInPass = ended.count() > 0;
+            menusOn = window_->menuBar()->isEnabled();
         });
         child<QPushButton>(d, "cmd_ok")->click();
         QVERIFY(!endedInPass);
+        // Nothing new starts from the main window while the pass finishes.
+        QVERIFY(!menusOn);
         QCOMPARE(received(newExchanges()), QStringList(writes, write));
         QCOMPARE(shown_, (std::vector<std::string>{kConfirmation, "Wirklich beenden", passMessage.toStdString()}));
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);

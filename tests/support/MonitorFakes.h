@@ -42,6 +42,7 @@ public:
     bool checked = false;
     std::vector<Message> messages;
     std::vector<std::array<std::int16_t, 3>> samples;
+    bool commandsDisabled = false;
     int chartCloses = 0;
     int closeRequests = 0;  // closeLater()
     int programEnds = 0;
@@ -76,6 +77,7 @@ public:
     void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) override {
         samples.push_back({room, burner, tank});
     }
+    void disableCommands() override { commandsDisabled = true; }
     void closeChart() override { ++chartCloses; }
     void closeLater() override { ++closeRequests; }
     void endProgram() override { ++programEnds; }
