@@ -18,12 +18,9 @@
 namespace vemro {
 namespace {
 
-using test::CountingPump;
 using test::fileNames;
-using test::FixedClock;
 using test::readBytes;
 using test::RecordingMainWindow;
-using test::ScriptedPort;
 using test::TempDir;
 
 using Sample = std::array<std::int16_t, 3>;
@@ -35,7 +32,7 @@ constexpr char kRoomQuery[] = "2: tempraum";
 // Pumps of one exchange with a silent module: send CR, each character, CR; then a full time-out.
 constexpr std::int64_t kSilentBurnerExchangePumps = 5000 + 1000 * 14 + 1000 + 1000 + 98999;
 
-class PollingCycleTest : public ::testing::Test {
+class PollingCycleTest : public ::testing::Test, protected test::CycleParts {
 protected:
     void SetUp() override {
         settings.ComPortNumber = 3;
@@ -77,15 +74,18 @@ protected:
         EXPECT_FALSE(shared.held());
     }
 
-    CountingPump pump;
-    ScriptedPort com{pump};
-    SharedPort shared{com};
-    Settings settings;
-    RecordingMainWindow window;
-    RefreshToggle toggle{settings, window};
-    LogState log;
+    // With logging on, a first cycle in which the burner misses twice before it answers; returns the
+    // bytes written so far.
+    std::size_t runWithTwoMisses() {
+        settings.LoggingEnabled = true;
+        silences = {true, true};
+        cycle->run();
+        EXPECT_EQ(cycle->missedAnswers(), 2);
+        EXPECT_TRUE(log.open);
+        return com.writes.size();
+    }
+
     TempDir dir;
-    FixedClock clock;
     std::unique_ptr<PollingCycle> cycle;
     std::map<std::string, std::string> answers{{kBurnerQuery, "65\r"}, {kTankQuery, "48\r"}, {kRoomQuery, "21\r"}};
     // Consumed one per message before `answers` is asked: true keeps the module silent.
@@ -259,12 +259,7 @@ enum class PortFault { Busy, NoDevice, BadPortNumber };
 class PortFailureTest : public PollingCycleTest, public ::testing::WithParamInterface<PortFault> {};
 
 TEST_P(PortFailureTest, PortThatCannotBeOpenedStopsRefreshing) {
-    settings.LoggingEnabled = true;
-    silences = {true, true};
-    cycle->run();
-    ASSERT_EQ(cycle->missedAnswers(), 2);
-    ASSERT_TRUE(log.open);
-    const std::size_t sent = com.writes.size();
+    const std::size_t sent = runWithTwoMisses();
 
     switch (GetParam()) {
     case PortFault::Busy:
@@ -302,12 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, PortFailureTest,
 // A module dialog's pass or the port probe of this program holds the port: the ticks meanwhile are
 // dropped without a word, and refreshing and the log go on once the port is free again.
 TEST_F(PollingCycleTest, TicksWhileThisProgramHoldsThePortAreDropped) {
-    settings.LoggingEnabled = true;
-    silences = {true, true};
-    cycle->run();
-    ASSERT_EQ(cycle->missedAnswers(), 2);
-    ASSERT_TRUE(log.open);
-    const std::size_t sent = com.writes.size();
+    const std::size_t sent = runWithTwoMisses();
     window.indicator = IndicatorColour::Yellow;
     window.flashTimer = false;
 

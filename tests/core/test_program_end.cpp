@@ -19,16 +19,13 @@
 namespace vemro {
 namespace {
 
-using test::CountingPump;
-using test::FixedClock;
 using test::readBytes;
 using test::RecordingMainWindow;
-using test::ScriptedPort;
 using test::TempDir;
 
 constexpr char kHeaderLine[] = "Raumtemperatur;Brennertemperatur;Kesseltemperatur\r\n";
 
-class ProgramEndTest : public ::testing::Test {
+class ProgramEndTest : public ::testing::Test, protected test::CycleParts {
 protected:
     void SetUp() override {
         settings.SettingsDir = dir.str();
@@ -78,15 +75,7 @@ protected:
     }
 
     TempDir dir;
-    CountingPump pump;
-    ScriptedPort com{pump};
-    SharedPort shared{com};
-    Settings settings;
-    RecordingMainWindow window;
-    RefreshToggle toggle{settings, window};
-    LogState log;
     std::string logPath;
-    FixedClock clock;
     bool silent = false;
     PollingCycle cycle{settings, shared, pump, log, dir.str(), clock, window, toggle};
     ProgramEnd end{settings, log, shared, cycle, window};

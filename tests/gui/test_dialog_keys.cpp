@@ -103,6 +103,31 @@ private:
 
 const char* const kDialogsWithButtons[] = {"settings", "heater", "controller", "storage"};
 
+struct KeyRow {
+    const char* dialog;
+    const char* what;
+    const char* control;
+};
+
+// The columns which, control and key, and a row for each control with each key.
+void keyRows(std::initializer_list<KeyRow> rows, std::initializer_list<Qt::Key> keys) {
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    for (Qt::Key key : keys) {
+        const char* k = key == Qt::Key_Return ? "Return" : key == Qt::Key_Enter ? "keypad Enter" : "Space";
+        for (const KeyRow& r : rows) QTest::addRow("%s, %s, %s", r.dialog, r.what, k) << r.dialog << r.control << int(key);
+    }
+}
+
+// A spy on the clicks of every button of `dialog` but `except`.
+std::vector<std::unique_ptr<QSignalSpy>> clickSpies(QDialog* dialog, QAbstractButton* except = nullptr) {
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+        if (b != except) spies.push_back(std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
+    return spies;
+}
+
 }  // namespace
 
 class TestDialogKeys : public QObject {
@@ -126,20 +151,15 @@ private slots:
     }
 
     void enterInAControlDoesNothing_data() {
-        QTest::addColumn<QString>("which");
-        QTest::addColumn<QString>("control");
-        QTest::addColumn<int>("key");
-        for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
-            const char* k = key == Qt::Key_Return ? "Return" : "keypad Enter";
-            QTest::addRow("settings, interval, %s", k) << "settings" << "txt_reloadtime" << key;
-            QTest::addRow("settings, port list, %s", k) << "settings" << "cmb_comports" << key;
-            QTest::addRow("settings, logging box, %s", k) << "settings" << "chk_logging" << key;
-            QTest::addRow("heater, field, %s", k) << "heater" << "txt_einstellung_3" << key;
-            QTest::addRow("heater, option, %s", k) << "heater" << "opt_start" << key;
-            QTest::addRow("controller, field, %s", k) << "controller" << "txt_einstellung_1" << key;
-            QTest::addRow("controller, type box, %s", k) << "controller" << "chk_pregler" << key;
-            QTest::addRow("storage, field, %s", k) << "storage" << "txt_einstellung_1" << key;
-        }
+        keyRows({{"settings", "interval", "txt_reloadtime"},
+                 {"settings", "port list", "cmb_comports"},
+                 {"settings", "logging box", "chk_logging"},
+                 {"heater", "field", "txt_einstellung_3"},
+                 {"heater", "option", "opt_start"},
+                 {"controller", "field", "txt_einstellung_1"},
+                 {"controller", "type box", "chk_pregler"},
+                 {"storage", "field", "txt_einstellung_1"}},
+                {Qt::Key_Return, Qt::Key_Enter});
     }
 
     void enterInAControlDoesNothing() {
@@ -150,41 +170,32 @@ private slots:
         QVERIFY(d.active());
         QWidget* w = d.control(control);
         QVERIFY(w);
-        std::vector<std::unique_ptr<QSignalSpy>> clicks;
-        for (QAbstractButton* b : d.dialog()->findChildren<QAbstractButton*>())
-            clicks.push_back(std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
+        const auto clicks = clickSpies(d.dialog());
         QVERIFY(OpenDialog::press(w, Qt::Key(key)));
         QVERIFY(d.untouched());
         for (const auto& spy : clicks) QCOMPARE(spy->count(), 0);
     }
 
     void enterOrSpaceOnAFocusedButtonClicksIt_data() {
-        QTest::addColumn<QString>("which");
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("key");
-        for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Space)}) {
-            const char* k = key == Qt::Key_Return ? "Return" : key == Qt::Key_Enter ? "keypad Enter" : "Space";
-            QTest::addRow("settings, OK, %s", k) << "settings" << "cmd_ok" << key;
-            QTest::addRow("settings, Abbrechen, %s", k) << "settings" << "cmd_abbrechen" << key;
-            QTest::addRow("heater, OK, %s", k) << "heater" << "cmd_ok" << key;
-            QTest::addRow("heater, Heizung starten, %s", k) << "heater" << "cmd_anlauf" << key;
-            QTest::addRow("controller, OK, %s", k) << "controller" << "cmd_ok" << key;
-            QTest::addRow("storage, Abbrechen, %s", k) << "storage" << "cmd_abbrechen" << key;
-        }
+        keyRows({{"settings", "OK", "cmd_ok"},
+                 {"settings", "Abbrechen", "cmd_abbrechen"},
+                 {"heater", "OK", "cmd_ok"},
+                 {"heater", "Heizung starten", "cmd_anlauf"},
+                 {"controller", "OK", "cmd_ok"},
+                 {"storage", "Abbrechen", "cmd_abbrechen"}},
+                {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space});
     }
 
     void enterOrSpaceOnAFocusedButtonClicksIt() {
         QFETCH(QString, which);
-        QFETCH(QString, button);
+        QFETCH(QString, control);
         QFETCH(int, key);
         OpenDialog d(which);
         QVERIFY(d.active());
-        auto* target = d.dialog()->findChild<QPushButton*>(button);
+        auto* target = d.dialog()->findChild<QPushButton*>(control);
         QVERIFY(target);
         QSignalSpy clicked(target, &QAbstractButton::clicked);
-        std::vector<std::unique_ptr<QSignalSpy>> others;
-        for (QAbstractButton* b : d.dialog()->findChildren<QAbstractButton*>())
-            if (b != target) others.push_back(std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
+        const auto others = clickSpies(d.dialog(), target);
         QVERIFY(OpenDialog::press(target, Qt::Key(key)));
         QCOMPARE(clicked.count(), 1);
         for (const auto& spy : others) QCOMPARE(spy->count(), 0);

@@ -1,4 +1,5 @@
-// Fakes for the monitoring tests: a fixed clock, a recording main window, and looks into log folders.
+// Fakes for the monitoring tests: a fixed clock, a recording main window, a polling cycle's parts, and
+// looks into log folders.
 #pragma once
 
 #include <algorithm>
@@ -12,8 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bus/PortSession.h"
+#include "config/Settings.h"
 #include "monitor/Clock.h"
 #include "monitor/MainWindowView.h"
+#include "monitor/RefreshToggle.h"
+#include "monitor/TemperatureLog.h"
+#include "support/Fakes.h"
 
 namespace vemro::test {
 
@@ -82,6 +88,19 @@ public:
     void closeLater() override { ++closeRequests; }
     void endProgram() override { ++programEnds; }
     std::string pathText(const std::string& path) const override { return path; }
+};
+
+// What a polling cycle works on: a counting pump, a scripted port shared as Com, the settings, the
+// recording window with its refresh toggle, the log and a fixed clock.
+struct CycleParts {
+    CountingPump pump;
+    ScriptedPort com{pump};
+    SharedPort shared{com};
+    Settings settings;
+    RecordingMainWindow window;
+    RefreshToggle toggle{settings, window};
+    LogState log;
+    FixedClock clock;
 };
 
 // The names of the files in `folder`, sorted.
