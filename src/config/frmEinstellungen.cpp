@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "ui/Cp1252.h"
+#include "ui/DialogKeys.h"
 #include "ui/MessageBox.h"
 #include "ui/QtSerialPort.h"
 #include "ui/Twips.h"
@@ -84,6 +85,7 @@ frmEinstellungen::frmEinstellungen(Settings& settings, SharedPort& port, ReloadI
     // The current port is not preselected: an untouched list leaves it as it is.
     cmb_comports_->setCurrentIndex(-1);
     cmb_comports_->clearEditText();
+    ui::useDialogKeys(this);
 }
 
 void frmEinstellungen::buildControls() {

@@ -32,7 +32,7 @@ PollingCycle::PollingCycle(const Settings& settings, SharedPort& port, Pump& pum
                            RefreshToggle& toggle)
     : settings_(settings),
       port_(port),
-      pump_(pump, stopRequested_),
+      pump_(pump, [this] { return stopRequested_; }),
       log_(log),
       logDirectory_(std::move(logDirectory)),
       clock_(clock),
@@ -40,9 +40,11 @@ PollingCycle::PollingCycle(const Settings& settings, SharedPort& port, Pump& pum
       toggle_(toggle) {}
 
 void PollingCycle::run() {
-    // A tick that falls due while a cycle waits in one of its pumps is dropped: the running cycle holds
-    // the port, and refreshing goes on with the next tick after it.
-    if (running_ || stopRequested_) return;
+    // The running cycle, or a dialog's pass or the probe of this program, holds the port: the tick is
+    // dropped as the port is fine, and the next one polls again. A port that fails to open for any
+    // other reason takes the port-failure path.
+    if (running_ || stopRequested_ || ticksHeld_ || port_.held()) return;
+    SharedPort::Use use(port_);
     running_ = true;
     struct Done {
         bool& running;
