@@ -107,7 +107,7 @@ std::optional<std::int16_t> comPortNumberFrom(const QString& entry) {
 // What the list says of an entry: the device behind it and, where the system knows them, the adapter's
 // description and manufacturer.
 QString deviceToolTip(const ui::ComPortDescription& d) {
-    QString tip = QString::fromStdString(d.device);
+    QString tip = ui::fromSettingsPath(d.device);
     if (!d.description.empty()) tip += QLatin1String(": ") + QString::fromStdString(d.description);
     if (!d.manufacturer.empty()) tip += QLatin1String(" (") + QString::fromStdString(d.manufacturer) + ')';
     return tip;
@@ -246,7 +246,7 @@ void frmEinstellungen::FillComPortList() {
             const QString remedy = permissionRemedy(device);
             auto same = std::find_if(refused.begin(), refused.end(), [&](const auto& r) { return r.first == remedy; });
             if (same == refused.end()) same = refused.insert(refused.end(), {remedy, {}});
-            same->second << QString::fromStdString(device);
+            same->second << ui::fromSettingsPath(device);
         }
     }
 

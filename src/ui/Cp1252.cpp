@@ -1,6 +1,7 @@
 // Windows-1252 bytes <-> QString over the core's code page table.
 #include "ui/Cp1252.h"
 
+#include "config/SettingsPath.h"
 #include "config/Windows1252.h"
 
 namespace vemro::ui {
@@ -18,5 +19,7 @@ std::string toCp1252(const QString& text) {
     for (QChar ch : text) bytes += windows1252FromUnicode(ch.unicode());
     return bytes;
 }
+
+QString fromSettingsPath(const std::filesystem::path& path) { return fromCp1252(settingsTextFromPath(path)); }
 
 }  // namespace vemro::ui

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,9 @@ QString fromCp1252(std::string_view bytes);
 
 // A character that Windows-1252 cannot hold becomes "?".
 std::string toCp1252(const QString& text);
+
+// A path that a setting names (a device, a folder) as a window shows it: the text the setting would
+// hold for it, so that it reads as in the settings file.
+QString fromSettingsPath(const std::filesystem::path& path);
 
 }  // namespace vemro::ui

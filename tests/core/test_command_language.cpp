@@ -58,7 +58,7 @@ TEST(CommandLanguage, AnyAnswerButTheEmptyOneAcknowledges) {
 
 #ifndef _WIN32
 TEST(SerialDevices, DefaultTableAndSettingsEntries) {
-    DeviceMap map{{5, "/dev/serial/by-id/usb-rs485"}, {2, "ttySIM"}};
+    DeviceMap map{{5, "/dev/serial/by-id/usb-rs485"}, {2, "ttySIM"}, {6, "/dev/Ger\xE4t"}, {7, "Ger\xE4t"}};
     EXPECT_EQ(deviceForComPort(1, {}), "/dev/ttyS0");
     EXPECT_EQ(deviceForComPort(4, {}), "/dev/ttyS3");
     EXPECT_EQ(deviceForComPort(5, {}), "/dev/ttyUSB0");
@@ -70,6 +70,10 @@ TEST(SerialDevices, DefaultTableAndSettingsEntries) {
     EXPECT_EQ(deviceForComPort(-1, {}), "");
     EXPECT_EQ(deviceForComPort(5, map), "/dev/serial/by-id/usb-rs485");
     EXPECT_EQ(deviceForComPort(2, map, "/opt/vemro"), "/opt/vemro/ttySIM");
+    EXPECT_EQ(deviceForComPort(2, map, "/opt/vemro/"), "/opt/vemro/ttySIM");
+    // Entries are Windows-1252 text; the device is its UTF-8 name.
+    EXPECT_EQ(deviceForComPort(6, map, "/opt/vemro"), "/dev/Ger\xC3\xA4t");
+    EXPECT_EQ(deviceForComPort(7, map, "/opt/Verl\xC3\xA4ufe"), "/opt/Verl\xC3\xA4ufe/Ger\xC3\xA4t");
 }
 #endif
 
