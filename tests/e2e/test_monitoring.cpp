@@ -4,7 +4,11 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <cmath>
 #include <filesystem>
@@ -102,6 +106,27 @@ private:
         return text.split("\r\n");
     }
 
+    // The cells of a flat spreadsheet file, row by row: "string" for a text, "float <value>" for a number.
+    static QList<QStringList> sheetCells(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QXmlStreamReader xml(&file);
+        QList<QStringList> rows;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.qualifiedName() == QLatin1String("table:table-row")) rows.append(QStringList());
+            if (xml.qualifiedName() != QLatin1String("table:table-cell") || rows.isEmpty()) continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            const QString type = a.value(QLatin1String("office:value-type")).toString();
+            if (type == QLatin1String("float"))
+                rows.last() << QStringLiteral("float ") + QString::number(a.value(QLatin1String("office:value")).toDouble());
+            else if (!type.isEmpty())
+                rows.last() << type;
+        }
+        rows.removeAll(QStringList());
+        return rows;
+    }
+
     // Rows of the chart's data; 0 while the chart window has not been loaded.
     std::size_t chartRows() const {
         const frmChart* chart = window_->chart().window();
@@ -153,7 +178,8 @@ private slots:
         window_->reloadTick();
 
         QVERIFY(shown_.empty());
-        const QRegularExpression number(QStringLiteral("^-?[0-9]+([.,][0-9]+)?$"));
+        // The plant answers with a decimal point; the labels show a decimal comma.
+        const QRegularExpression number(QStringLiteral("^-?[0-9]+(,[0-9]+)?$"));
         for (const char* name : {"lbl_tempbrenner", "lbl_tempkessel", "lbl_tempraum"}) {
             QVERIFY2(number.match(caption(name)).hasMatch(), qPrintable(QString(name) + "=" + caption(name)));
         }
@@ -189,6 +215,45 @@ private slots:
         QCOMPARE(logLines(), QStringList({"Raumtemperatur;Brennertemperatur;Kesseltemperatur", shownRow()}));
         // The settings keep the text as it stands in the file.
         QCOMPARE(program_->settings().LogDirectory, dir_->str() + "/Verl\xE4ufe");
+    }
+
+    // The log as LibreOffice reads it with the German CSV import (";" between fields, Windows-1252,
+    // German number format): every value of every row is a number, the number shown in its label.
+    void logReadsAsNumbersInAGermanSpreadsheet() {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty()) {
+            QSKIP("no spreadsheet program: LibreOffice (soffice) is not installed, so the German import of "
+                  "the log cannot be tried");
+        }
+        start();
+        QStringList rows;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            window_->reloadTick();
+            rows << shownRow();
+        }
+        QVERIFY(shown_.empty());
+        QCOMPARE(logLines(), QStringList{"Raumtemperatur;Brennertemperatur;Kesseltemperatur"} + rows);
+
+        QTemporaryDir out;
+        QProcess convert;
+        convert.setProcessChannelMode(QProcess::ForwardedChannels);
+        convert.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(out.filePath("profile")).toString(),
+                                "--headless", "--infilter=CSV:59,34,1,1,,1031", "--convert-to", "fods", "--outdir",
+                                out.path(), QFile::decodeName(program_->log().path.c_str())});
+        QVERIFY(convert.waitForFinished(300000));
+        QCOMPARE(convert.exitCode(), 0);
+        const QString sheet = out.filePath(QFileInfo(QFile::decodeName(program_->log().path.c_str())).completeBaseName() +
+                                           QStringLiteral(".fods"));
+        const QList<QStringList> cells = sheetCells(sheet);
+        QCOMPARE(cells.size(), rows.size() + 1);
+        QCOMPARE(cells[0], QStringList({"string", "string", "string"}));
+        const QLocale german(QLocale::German);
+        for (int i = 0; i < rows.size(); ++i) {
+            QStringList expected;
+            for (const QString& field : rows[i].split(';'))
+                expected << QStringLiteral("float ") + QString::number(german.toDouble(field));
+            QCOMPARE(cells[i + 1], expected);
+        }
     }
 
     void silentPlantStopsRefreshing() {

@@ -387,7 +387,7 @@ private slots:
             const std::string answer = poll(query);
             QVERIFY2(answer.ends_with('\r'), answer.c_str());
             bool isNumber = false;
-            QString::fromStdString(vemro::readPollAnswer(answer)).toDouble(&isNumber);
+            QLocale(QLocale::German).toDouble(QString::fromStdString(vemro::readPollAnswer(answer)), &isNumber);
             QVERIFY2(isNumber, answer.c_str());
             QVERIFY(!shared.held());
             QVERIFY(!com.isOpen());

@@ -103,7 +103,7 @@ private slots:
         const QStringList lines = FaultRig::logLines(rig.logFiles()[0]);
         QVERIFY2(lines.size() == rows + 1 || lines.size() == rows + 2, qPrintable(lines.join('|')));
         QCOMPARE(lines.mid(0, rows + 1), FaultRig::withHeader(reported));
-        const QRegularExpression row(QStringLiteral("^-?[0-9.]+;-?[0-9.]+;-?[0-9.]+$"));
+        const QRegularExpression row(QStringLiteral("^-?[0-9,]+;-?[0-9,]+;-?[0-9,]+$"));
         for (const QString& line : lines.mid(1)) QVERIFY2(row.match(line).hasMatch(), qPrintable(line));
         // Nothing saved the settings; they are as they were.
         QCOMPARE(rig.dir.read("Einstellungen.ini"), settings);
