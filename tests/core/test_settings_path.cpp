@@ -34,9 +34,11 @@ TEST_P(SettingsPathUtf8, IsTheUtf8NameOfTheText) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, SettingsPathUtf8,
     ::testing::Values(Utf8Case{"Ascii", "/var/log/vemro", "/var/log/vemro"},
-                      Utf8Case{"Umlauts", "/home/lehrer/Verl\xE4ufe \xC4\xD6\xDC\xDF", "/home/lehrer/Verl\xC3\xA4ufe \xC3\x84\xC3\x96\xC3\x9C\xC3\x9F"},
+                      Utf8Case{"Umlauts", "/home/lehrer/Verl\xE4ufe \xC4\xD6\xDC\xDF",
+                               "/home/lehrer/Verl\xC3\xA4ufe \xC3\x84\xC3\x96\xC3\x9C\xC3\x9F"},
                       Utf8Case{"EuroAndQuotes", "\x80 \x84x\x93", "\xE2\x82\xAC \xE2\x80\x9Ex\xE2\x80\x9C"},
-                      Utf8Case{"UndefinedBytesAsControls", "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+                      Utf8Case{"UndefinedBytesAsControls", "\x81\x8D\x8F\x90\x9D",
+                               "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
                       Utf8Case{"LastByte", "\xFF", "\xC3\xBF"}),
     [](const auto& info) { return std::string(info.param.name); });
 

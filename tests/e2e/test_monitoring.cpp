@@ -118,8 +118,9 @@ private:
             if (xml.qualifiedName() != QLatin1String("table:table-cell") || rows.isEmpty()) continue;
             const QXmlStreamAttributes a = xml.attributes();
             const QString type = a.value(QLatin1String("office:value-type")).toString();
+            const double value = a.value(QLatin1String("office:value")).toDouble();
             if (type == QLatin1String("float"))
-                rows.last() << QStringLiteral("float ") + QString::number(a.value(QLatin1String("office:value")).toDouble());
+                rows.last() << QStringLiteral("float ") + QString::number(value);
             else if (!type.isEmpty())
                 rows.last() << type;
         }
@@ -234,17 +235,17 @@ private slots:
         QVERIFY(shown_.empty());
         QCOMPARE(logLines(), QStringList{"Raumtemperatur;Brennertemperatur;Kesseltemperatur"} + rows);
 
+        // The import's options: ";" (59), '"' (34), Windows-1252 (1), from line 1, German (1031).
+        const QString log = QFile::decodeName(program_->log().path.c_str());
         QTemporaryDir out;
         QProcess convert;
         convert.setProcessChannelMode(QProcess::ForwardedChannels);
         convert.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(out.filePath("profile")).toString(),
                                 "--headless", "--infilter=CSV:59,34,1,1,,1031", "--convert-to", "fods", "--outdir",
-                                out.path(), QFile::decodeName(program_->log().path.c_str())});
+                                out.path(), log});
         QVERIFY(convert.waitForFinished(300000));
         QCOMPARE(convert.exitCode(), 0);
-        const QString sheet = out.filePath(QFileInfo(QFile::decodeName(program_->log().path.c_str())).completeBaseName() +
-                                           QStringLiteral(".fods"));
-        const QList<QStringList> cells = sheetCells(sheet);
+        const QList<QStringList> cells = sheetCells(out.filePath(QFileInfo(log).completeBaseName() + ".fods"));
         QCOMPARE(cells.size(), rows.size() + 1);
         QCOMPARE(cells[0], QStringList({"string", "string", "string"}));
         const QLocale german(QLocale::German);
