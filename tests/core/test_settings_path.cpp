@@ -15,7 +15,13 @@ TEST(SettingsPath, EveryWindows1252TextComesBackFromItsPath) {
     EXPECT_EQ(settingsTextFromPath(pathFromSettingsText("")), "");
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+TEST(SettingsPath, IsTheUtf16NameOfTheTextAndShowsWhatItCannotHoldAsQuestionMarks) {
+    EXPECT_EQ(pathFromSettingsText("Verl\xE4ufe \x80\x81").native(), L"Verl\u00E4ufe \u20AC\u0081");
+    // No best fit: a letter without its own byte is no look-alike letter either.
+    EXPECT_EQ(settingsTextFromPath(std::filesystem::path(L"a\u4E2Db\u0100c")), "a?b?c");
+}
+#else
 struct Utf8Case {
     const char* name;
     std::string windows1252;
