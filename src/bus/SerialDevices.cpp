@@ -1,6 +1,10 @@
 // The COM number to device table.
 #include "bus/SerialDevices.h"
 
+#include <filesystem>
+
+#include "config/SettingsPath.h"
+
 #ifndef _WIN32
 #include <grp.h>
 #include <sys/stat.h>
@@ -16,9 +20,12 @@ std::string deviceForComPort(std::int16_t n, const DeviceMap& map, const std::st
     return "COM" + std::to_string(n);
 #else
     if (auto it = map.find(n); it != map.end()) {
-        const std::string& path = it->second;
-        if (path.empty() || path.front() == '/' || baseDir.empty()) return path;
-        return baseDir.back() == '/' ? baseDir + path : baseDir + "/" + path;
+        // An empty entry names no device. The entry is Windows-1252 text; the device is its path in
+        // the file system's encoding.
+        if (it->second.empty()) return {};
+        const std::filesystem::path device = pathFromSettingsText(it->second);
+        if (device.is_absolute() || baseDir.empty()) return device.string();
+        return (std::filesystem::path(baseDir) / device).string();
     }
     if (n <= 4) return "/dev/ttyS" + std::to_string(n - 1);
     if (n <= 12) return "/dev/ttyUSB" + std::to_string(n - 5);

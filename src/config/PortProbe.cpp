@@ -5,6 +5,8 @@
 #include <charconv>
 #include <utility>
 
+#include "config/SettingsPath.h"
+
 namespace vemro {
 
 namespace {
@@ -79,7 +81,7 @@ ProbeResult FillComPortList(SharedPort& com, SerialPort& spare, const Settings& 
         const std::string cause = mendableCause(opened, facts);
         auto same = std::find_if(refused.begin(), refused.end(), [&](const auto& r) { return r.first == cause; });
         if (same == refused.end()) same = refused.insert(refused.end(), {cause, {}});
-        same->second.push_back(comPortEntry(n) + " (" + facts.device + ")");
+        same->second.push_back(comPortEntry(n) + " (" + settingsTextFromPath(facts.device) + ")");
     }
 
     for (const auto& [cause, ports] : refused) {
@@ -118,7 +120,7 @@ std::optional<std::int16_t> comPortNumberFrom(std::string_view text) {
 }
 
 std::string deviceLine(const DeviceFacts& facts) {
-    std::string line = "Ger\xE4t: " + facts.device;
+    std::string line = "Ger\xE4t: " + settingsTextFromPath(facts.device);
     if (!facts.description.empty()) line += " \x96 " + facts.description;
     if (!facts.manufacturer.empty()) line += " (" + facts.manufacturer + ")";
     return line;

@@ -1,6 +1,7 @@
 // One polling cycle: open the port, poll both modules, show, chart and log the values, close the port.
 #include "monitor/PollingCycle.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,9 +19,11 @@ constexpr char kRoomLabel[] = "lbl_tempraum";
 constexpr char kBurnerLabel[] = "lbl_tempbrenner";
 constexpr char kTankLabel[] = "lbl_tempkessel";
 
-// The chart's value of a label: its leading number as a 16-bit whole number, nullopt when it does not fit.
-std::optional<std::int16_t> chartValue(const std::string& caption) {
-    std::optional<double> number = Val(caption);
+// The chart's value of a label: its leading number as a 16-bit whole number, nullopt when it does not
+// fit. A decimal comma reads as a decimal point, so "65,7" and "65.7" both chart as 66.
+std::optional<std::int16_t> chartValue(std::string caption) {
+    std::replace(caption.begin(), caption.end(), ',', '.');
+    const std::optional<double> number = Val(caption);
     if (!number) return std::nullopt;
     return toInt16(*number);
 }

@@ -27,19 +27,23 @@ struct AnswerCase {
     const char* shown;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.answer)); }
+
 class PollAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
-TEST_P(PollAnswer, KeepsTheFirstNumberWithSignAndDecimals) {
+TEST_P(PollAnswer, KeepsTheFirstNumberWithSignAndDecimalsBehindADecimalComma) {
     EXPECT_EQ(readPollAnswer(GetParam().answer), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PollAnswer,
                          ::testing::Values(AnswerCase{"65\r", "65"}, AnswerCase{"65 C\r", "65"},
-                                           AnswerCase{"-5.5\r", "-5.5"}, AnswerCase{"21.5\r", "21.5"},
-                                           AnswerCase{"21,5\r", "21,5"}, AnswerCase{"abc\r", ""},
-                                           AnswerCase{"\r", ""}, AnswerCase{"T=48.\r", "48"},
-                                           AnswerCase{"- 5\r", "5"}, AnswerCase{"1.2.3\r", "1.2"},
-                                           AnswerCase{"21\r5", "21"}, AnswerCase{"x-7y\r", "-7"}));
+                                           AnswerCase{"-5.5\r", "-5,5"}, AnswerCase{"20.9\r", "20,9"},
+                                           AnswerCase{"21,5\r", "21,5"}, AnswerCase{"-0.25\r", "-0,25"},
+                                           AnswerCase{"abc\r", ""}, AnswerCase{"\r", ""},
+                                           AnswerCase{"T=48.\r", "48"}, AnswerCase{"48,\r", "48"},
+                                           AnswerCase{"- 5\r", "5"}, AnswerCase{"1.2.3\r", "1,2"},
+                                           AnswerCase{"1,2.3\r", "1,2"}, AnswerCase{"21\r5", "21"},
+                                           AnswerCase{"x-7y\r", "-7"}));
 
 TEST(CommandLanguage, SettingAnswerLosesItsLineEnd) {
     EXPECT_EQ(readSettingAnswer("25\r"), "25");
@@ -54,6 +58,7 @@ TEST(CommandLanguage, AnyAnswerButTheEmptyOneAcknowledges) {
     EXPECT_TRUE(isAcknowledged("ERR\r"));
     EXPECT_FALSE(isAcknowledged(""));
 }
+
 
 }  // namespace
 }  // namespace vemro

@@ -136,6 +136,7 @@ void PrintTo(const AnswerCase& c, std::ostream* os) { *os << ::testing::PrintToS
 
 class PollAnswerTest : public PollingCycleTest, public ::testing::WithParamInterface<AnswerCase> {};
 
+// The label and the log show a decimal comma; the chart rounds either separator as the point form.
 TEST_P(PollAnswerTest, LabelShowsTheNumberAndTheChartItsValue) {
     answers[kRoomQuery] = GetParam().answer;
     settings.LoggingEnabled = true;
@@ -148,8 +149,12 @@ TEST_P(PollAnswerTest, LabelShowsTheNumberAndTheChartItsValue) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, PollAnswerTest,
                          ::testing::Values(AnswerCase{"65\r", "65", 65}, AnswerCase{"65 C\r", "65", 65},
-                                           AnswerCase{"-5.5\r", "-5.5", -6}, AnswerCase{"abc\r", "", 0},
-                                           AnswerCase{"21\r5", "21", 21}));
+                                           AnswerCase{"65.7\r", "65,7", 66}, AnswerCase{"65,7\r", "65,7", 66},
+                                           AnswerCase{"65.2\r", "65,2", 65}, AnswerCase{"65,2\r", "65,2", 65},
+                                           AnswerCase{"-5.5\r", "-5,5", -6}, AnswerCase{"-5,5\r", "-5,5", -6},
+                                           AnswerCase{"20.5\r", "20,5", 20}, AnswerCase{"20,5\r", "20,5", 20},
+                                           AnswerCase{"21,5\r", "21,5", 22}, AnswerCase{"0,4\r", "0,4", 0},
+                                           AnswerCase{"abc\r", "", 0}, AnswerCase{"21\r5", "21", 21}));
 
 TEST_F(PollingCycleTest, WithBothListsEmptyTheLabelsAsTheyStandAreChartedAndLogged) {
     settings.HeaterQueries.clear();

@@ -17,7 +17,8 @@ namespace {
 
 #ifndef _WIN32
 TEST(SerialDevices, DefaultTableAndSettingsEntries) {
-    DeviceMap map{{5, "/dev/serial/by-id/usb-rs485"}, {2, "ttySIM"}, {3, ""}, {17, "/dev/ttyUSB9"}};
+    DeviceMap map{{5, "/dev/serial/by-id/usb-rs485"}, {2, "ttySIM"}, {3, ""}, {17, "/dev/ttyUSB9"},
+                  {6, "/dev/Ger\xE4t"}, {7, "Ger\xE4t"}};
     EXPECT_EQ(deviceForComPort(1, {}), "/dev/ttyS0");
     EXPECT_EQ(deviceForComPort(4, {}), "/dev/ttyS3");
     EXPECT_EQ(deviceForComPort(5, {}), "/dev/ttyUSB0");
@@ -32,6 +33,10 @@ TEST(SerialDevices, DefaultTableAndSettingsEntries) {
     // An empty entry takes the default device away; nothing is known beyond COM16.
     EXPECT_EQ(deviceForComPort(3, map, "/opt/vemro"), "");
     EXPECT_EQ(deviceForComPort(17, map), "");
+    EXPECT_EQ(deviceForComPort(2, map, "/opt/vemro/"), "/opt/vemro/ttySIM");
+    // Entries are Windows-1252 text; the device is its UTF-8 name.
+    EXPECT_EQ(deviceForComPort(6, map, "/opt/vemro"), "/dev/Ger\xC3\xA4t");
+    EXPECT_EQ(deviceForComPort(7, map, "/opt/Verl\xC3\xA4ufe"), "/opt/Verl\xC3\xA4ufe/Ger\xC3\xA4t");
 }
 
 TEST(SerialDevices, AccessGroupIsTheGroupThatMayReadAndWrite) {

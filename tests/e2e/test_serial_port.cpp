@@ -388,8 +388,10 @@ private slots:
         for (const char* query : {"1: tempbrenner", "2: tempraum"}) {
             const std::string answer = poll(query);
             QVERIFY2(answer.ends_with('\r'), answer.c_str());
+            // The value as the labels show it, with a decimal comma.
             bool isNumber = false;
-            QString::fromStdString(vemro::readPollAnswer(answer)).toDouble(&isNumber);
+            const QString value = QString::fromStdString(vemro::readPollAnswer(answer));
+            QLocale(QLocale::German).toDouble(value, &isNumber);
             QVERIFY2(isNumber, answer.c_str());
             QVERIFY(!shared.held());
             QVERIFY(!com.isOpen());

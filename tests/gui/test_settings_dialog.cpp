@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,6 +23,7 @@
 #include "config/frmEinstellungen.h"
 #include "monitor/frmMain.h"
 #include "support/TempDir.h"
+#include "ui/Cp1252.h"
 #include "ui/MessageBox.h"
 #include "ui/Program.h"
 #include "ui/QtSerialPort.h"
@@ -151,8 +153,11 @@ private:
 
     // The settings file maps the COM numbers in `present` to pseudo-terminals and every other one to a
     // path that does not exist; the settings and Com are loaded from it as the main window loads them.
-    void loadSettings(std::set<int> present, const std::string& programmSection =
-                                                 "COMPort=4\r\nAkInterval=9\r\nLogging=False\r\n") {
+    // A number in `linked` is mapped to a link of that Windows-1252 name in the test's folder (a UTF-8
+    // name on the disk) that leads to its pseudo-terminal.
+    void loadSettings(std::set<int> present,
+                      const std::string& programmSection = "COMPort=4\r\nAkInterval=9\r\nLogging=False\r\n",
+                      const std::map<int, std::string>& linked = {}) {
         dir_ = std::make_unique<test::TempDir>();
         ptys_.clear();
         std::string devices;
@@ -161,6 +166,11 @@ private:
             if (present.count(n)) {
                 ptys_[n] = std::make_unique<Pty>();
                 device = ptys_[n]->path();
+            }
+            if (const auto link = linked.find(n); link != linked.end()) {
+                std::filesystem::create_symlink(
+                    device, dir_->path() / QFile::encodeName(ui::fromCp1252(link->second)).toStdString());
+                device = dir_->str() + "/" + link->second;
             }
             devices += "COM" + std::to_string(n) + "=" + device + "\r\n";
         }
@@ -231,6 +241,16 @@ private slots:
             QSerialPort other(QString::fromStdString(ptys_[n]->path()));
             QVERIFY2(other.open(QIODevice::ReadWrite), qPrintable(other.errorString()));
         }
+    }
+
+    // The settings file names the device in Windows-1252: the probe finds it, and the list shows its name.
+    void probeFindsADeviceNamedWithAnUmlaut() {
+        loadSettings({2}, "COMPort=2\r\nAkInterval=9\r\nLogging=False\r\n", {{2, "Ger\xE4t"}});
+        auto dialog = openDialog();
+        auto* list = control<QComboBox>(dialog.get(), "cmb_comports");
+        QCOMPARE(entries(list), QStringList({"COM2"}));
+        QVERIFY(shownToolTip(list->itemData(0, Qt::ToolTipRole).toString())
+                    .startsWith(deviceLine(dir_->str()) + QString::fromUtf8("/Ger\u00E4t")));
     }
 
     void probeLeavesAHeldPortAlone_data() {
