@@ -9,6 +9,7 @@ vemro_packages=(
   libqcustomplot-dev
   libgtest-dev libgmock-dev
   fonts-liberation xvfb xauth
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 vemro_missing=()
