@@ -10,6 +10,7 @@ vemro_packages=(
   libgtest-dev libgmock-dev
   fonts-liberation xvfb xauth
   g++-mingw-w64-x86-64-posix wine64
+  dpkg-dev imagemagick xdotool x11-utils
 )
 
 vemro_missing=()

@@ -17,7 +17,7 @@
 #include "config/Conversions.h"
 #include "ui/Cp1252.h"
 #include "ui/MessageBox.h"
-#include "ui/QtSerialPort.h"
+#include "ui/ProgramPort.h"
 #include "ui/Twips.h"
 
 #ifndef _WIN32
@@ -204,10 +204,10 @@ void frmEinstellungen::FillComPortList() {
     // same device table, which the holder never notices. Without a holder the probe uses Com itself.
     const bool held = port_.held();
     const std::int16_t heldNumber = held ? port_.com().commPort() : 0;
-    std::optional<ui::QtSerialPort> spare;
+    std::optional<ui::ProgramPort> spare;
     if (held) {
         spare.emplace();
-        spare->setDeviceMap(settings_.SerialDevices, settings_.SettingsDir);
+        ui::setDeviceTable(*spare, settings_.SerialDevices, settings_.SettingsDir);
     }
     SerialPort& probe = held ? static_cast<SerialPort&>(*spare) : port_.com();
 
@@ -215,7 +215,7 @@ void frmEinstellungen::FillComPortList() {
     std::vector<std::pair<QString, QStringList>> refused;
     // Asking the system about a device takes a while; only listed and refused ports need it.
     const auto describe = [this](std::int16_t n) {
-        return ui::QtSerialPort::describe(n, settings_.SerialDevices, settings_.SettingsDir);
+        return ui::describePort(n, settings_.SerialDevices, settings_.SettingsDir);
     };
     const auto list = [&](std::int16_t n) {
         cmb_comports_->addItem(QStringLiteral("COM%1").arg(n));

@@ -13,7 +13,7 @@
 #include "monitor/PollingCycle.h"
 #include "monitor/RefreshToggle.h"
 #include "monitor/frmChart.h"
-#include "ui/QtSerialPort.h"
+#include "ui/ProgramPort.h"
 
 class QAction;
 class QTimer;
@@ -50,7 +50,7 @@ public:
 
     // Com as the polling cycle, the dialogs and the port probe share it.
     SharedPort& port() { return port_; }
-    ui::QtSerialPort& com() { return com_; }
+    ui::ProgramPort& com() { return com_; }
     // The refresh toggle (mnu_aktualisieren and the refresh indicator's double-clicks).
     RefreshToggle& refreshToggle() { return toggle_; }
     // MissedAnswers lives in the cycle.
@@ -94,7 +94,7 @@ private:
     void finishClose();
 
     ui::Program& program_;
-    ui::QtSerialPort com_;
+    ui::ProgramPort com_;
     SharedPort port_{com_};
     SystemClock clock_;
     RefreshToggle toggle_;

@@ -7,17 +7,9 @@
 
 #include "bus/SerialDevices.h"
 #include "bus/SerialPort.h"
+#include "ui/PortDescription.h"
 
 namespace vemro::ui {
-
-// What the port probe can tell about the device behind a COM number without opening it.
-struct ComPortDescription {
-    std::string device;        // the device path; empty when the number names no device
-    bool exists = false;       // the path is there
-    bool accessible = false;   // this user may read and write it
-    std::string description;   // from the system's port list, where it knows the device
-    std::string manufacturer;
-};
 
 // Reads and writes go through the port's buffers and never wait: data arrives in a read once a pump
 // has processed the port's events. When the device disappears while open, the port closes itself
