@@ -101,12 +101,15 @@ check "the main window appears" wait_for 60 found_main
 
 polls() { grep -c ' RX .' "$work/transcript.txt" 2>/dev/null || true; }
 fifteen_polls() { [ "$(polls)" -ge 15 ]; }
-if [ -n "$window" ]; then
+# Picks a menu entry of the main window by its keys: Alt with the menu's letter, then the entry's.
+menu_entry() {
+  [ -n "$window" ] || return 0
   xdotool windowfocus --sync "$window"
-  xdotool key --clearmodifiers alt+h
+  xdotool key --clearmodifiers "alt+$1"
   sleep 0.5
-  xdotool key a
-fi
+  xdotool key "$2"
+}
+menu_entry h a  # "Hardware" -> "Aktualisieren"
 check "refreshing polls the plant (five cycles)" wait_for 30 fifteen_polls
 
 # Order and pacing from the simulator's transcript. Between two queries of a cycle the program waits
@@ -155,12 +158,7 @@ found_question() {
   question=$(xdotool search --onlyvisible --name '^Vemro Control$' 2>/dev/null | grep -vx "$window" | head -n 1)
   [ -n "$question" ]
 }
-if [ -n "$window" ]; then
-  xdotool windowfocus --sync "$window"
-  xdotool key --clearmodifiers alt+p
-  sleep 0.5
-  xdotool key b
-fi
+menu_entry p b  # "Programm" -> "Beenden"
 check "\"Beenden\" asks \"Wirklich beenden\"" wait_for 10 found_question
 if [ -n "$question" ]; then
   # "Ja" is the question's default button.

@@ -1,37 +1,10 @@
 // Conversions between the settings file's Windows-1252 text and file system paths.
 #include "config/SettingsPath.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <array>
-#include <cstdint>
-#endif
+#include <string>
 
 namespace vemro {
-
-#ifdef _WIN32
-
-std::filesystem::path pathFromSettingsText(std::string_view windows1252) {
-    if (windows1252.empty()) return {};
-    const int size = static_cast<int>(windows1252.size());
-    std::wstring wide(static_cast<std::size_t>(::MultiByteToWideChar(1252, 0, windows1252.data(), size, nullptr, 0)),
-                      L'\0');
-    ::MultiByteToWideChar(1252, 0, windows1252.data(), size, wide.data(), static_cast<int>(wide.size()));
-    return std::filesystem::path(wide);
-}
-
-std::string settingsTextFromPath(const std::filesystem::path& path) {
-    const std::wstring& wide = path.native();
-    if (wide.empty()) return {};
-    const int size = static_cast<int>(wide.size());
-    std::string text(
-        static_cast<std::size_t>(::WideCharToMultiByte(1252, 0, wide.data(), size, nullptr, 0, "?", nullptr)), '\0');
-    ::WideCharToMultiByte(1252, 0, wide.data(), size, text.data(), static_cast<int>(text.size()), "?", nullptr);
-    return text;
-}
-
-#else
 
 namespace {
 
@@ -67,16 +40,17 @@ char windows1252Byte(char32_t c) {
 
 std::filesystem::path pathFromSettingsText(std::string_view windows1252) {
     std::string utf8;
-    utf8.reserve(windows1252.size());
+    utf8.reserve(windows1252.size() * 3);
     for (const char byte : windows1252) {
         const auto b = static_cast<unsigned char>(byte);
         appendUtf8(utf8, b >= 0x80 && b <= 0x9F ? kHighControls[b - 0x80] : char32_t{b});
     }
-    return std::filesystem::path(utf8);
+    // As UTF-8 the path names the same characters on every system; on Windows it holds them as UTF-16.
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 std::string settingsTextFromPath(const std::filesystem::path& path) {
-    const std::string& utf8 = path.native();
+    const std::u8string utf8 = path.u8string();
     std::string text;
     text.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
@@ -94,7 +68,5 @@ std::string settingsTextFromPath(const std::filesystem::path& path) {
     }
     return text;
 }
-
-#endif
 
 }  // namespace vemro
