@@ -228,8 +228,6 @@ void applyEntry(std::string& text, const ProfileEntry& e) {
     text += added;
 }
 
-// A write cut short by a crash leaves its temporary file ".<name>.<pid>.<n>" behind; those of processes
-// that no longer run are removed, so the settings folder does not fill up with them.
 long ownProcessId() {
 #ifdef _WIN32
     return static_cast<long>(::GetCurrentProcessId());
@@ -253,6 +251,8 @@ bool processEnded(long pid) {
 #endif
 }
 
+// A write cut short by a crash leaves its temporary file ".<name>.<pid>.<n>" behind; those of processes
+// that no longer run are removed, so the settings folder does not fill up with them.
 void removeLeftoverTemporaries(const std::string& folder, const std::string& name) {
     using Native = std::filesystem::path::string_type;
     const Native start = fsPath("." + name + ".").native();
@@ -284,7 +284,8 @@ void removeLeftoverTemporaries(const std::string& folder, const std::string& nam
 // file with none.
 bool replaceFile(const std::string& path, std::string_view text, std::optional<KeptState> attributes) {
     const std::size_t slash = path.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    // The folder with its closing separator; empty for a file in the current folder.
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const DWORD created = attributes && *attributes != 0 ? *attributes : FILE_ATTRIBUTE_NORMAL;
     std::filesystem::path temp;
@@ -310,7 +311,7 @@ bool replaceFile(const std::string& path, std::string_view text, std::optional<K
         ::DeleteFileW(temp.c_str());
         return false;
     }
-    removeLeftoverTemporaries(folder, name);
+    removeLeftoverTemporaries(folder.empty() ? "." : folder, name);
     return true;
 }
 

@@ -251,6 +251,18 @@ protected:
     const std::string before = "[Programm]\r\nCOMPort=1\r\n";
 };
 
+TEST_F(WriteIniFile, WithoutAFolderWritesInTheCurrentOneAndLeavesNoTemporaryFile) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    const bool written = WriteIni("", kBase, "Programm", "COMPort", "12");
+    const std::string value = ReadIni("", kBase, "Programm", "COMPort");
+    fs::current_path(previous);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(value, "12");
+    EXPECT_EQ(dir.read(kFile), "[Programm]\r\nCOMPort=12\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(WriteIniFile, FailsWhenTheFolderIsMissing) {
     const fs::path missing = dir.path() / "missing" / "deeper";
     EXPECT_FALSE(WriteIni(missing.string(), kBase, "Programm", "COMPort", "12"));
