@@ -23,7 +23,7 @@ cmake -S tools/svgrender -B "$out/svgrender" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$out/svgrender" -j"$jobs"
 
 echo "== Vemro Control for Windows"
-cmake -S . -B "$out/program" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$out/program" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_FIND_ROOT_PATH="$qt_prefix" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \

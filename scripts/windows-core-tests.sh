@@ -4,6 +4,7 @@
 # plant, COM2 to one that disappears after its first answer. Ends with "windows-core: N passed, M failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/install-deps.sh
 jobs=${VEMRO_JOBS:-$(nproc)}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver

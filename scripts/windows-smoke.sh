@@ -2,11 +2,13 @@
 # Runs the Windows build (scripts/windows-build.sh) under Wine on a virtual X display against
 # vemro-modsim, with COM1 mapped to the simulator's pseudo-terminal, and checks from outside: the main
 # window appears; refreshing polls the three values in order, paced as the pump counts say; a log row
-# lands in the log file under C:\; "Beenden" -> "Ja" ends the program; Einstellungen.ini is saved with
-# CR LF line ends. Prints each check and a closing "windows-smoke: N passed, M failed".
+# lands in the log file under C:\; the settings dialog opens and closes; "Beenden" -> "Ja" ends the
+# program; Einstellungen.ini is saved with CR LF line ends. Prints each check and a closing
+# "windows-smoke: N passed, M failed".
 #   windows-smoke.sh [--screenshot FILE]   also saves a picture of the main window while refreshing
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/install-deps.sh
 screenshot=
 if [ "${1:-}" = "--screenshot" ]; then screenshot=$2; fi
 wine=/usr/lib/wine/wine64
@@ -101,13 +103,16 @@ check "the main window appears" wait_for 60 found_main
 
 polls() { grep -c ' RX .' "$work/transcript.txt" 2>/dev/null || true; }
 fifteen_polls() { [ "$(polls)" -ge 15 ]; }
-# Picks a menu entry of the main window by its keys: Alt with the menu's letter, then the entry's.
+# Picks a menu entry of the main window by its keys: Alt with the menu's letter, then the entry's
+# (none for an entry of the menu bar itself).
 menu_entry() {
   [ -n "$window" ] || return 0
   xdotool windowfocus --sync "$window"
   xdotool key --clearmodifiers "alt+$1"
-  sleep 0.5
-  xdotool key "$2"
+  if [ $# -gt 1 ]; then
+    sleep 0.5
+    xdotool key "$2"
+  fi
 }
 menu_entry h a  # "Hardware" -> "Aktualisieren"
 check "refreshing polls the plant (five cycles)" wait_for 30 fifteen_polls
@@ -152,6 +157,21 @@ log_row() {
     sed -n 2p "$log" | grep -Eq $'^-?[0-9.]+;-?[0-9.]+;-?[0-9.]+\r$'
 }
 check "a log row lands in C:\\TempLog_*.csv" wait_for 10 log_row
+
+# The settings dialog probes COM1 to COM16 and asks the system's list of ports for their names.
+settings_dialog=
+found_settings() {
+  settings_dialog=$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null | head -n 1)
+  [ -n "$settings_dialog" ]
+}
+settings_closed() { ! xdotool search --onlyvisible --name '^Einstellungen$' > /dev/null 2>&1; }
+menu_entry e  # "Einstellungen"
+check "\"Einstellungen\" opens its dialog" wait_for 20 found_settings
+if [ -n "$settings_dialog" ]; then
+  xdotool windowfocus --sync "$settings_dialog"
+  xdotool key Escape
+fi
+check "Escape closes it again" wait_for 10 settings_closed
 
 question=
 found_question() {
