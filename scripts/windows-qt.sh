@@ -31,7 +31,7 @@ stamp=$prefix/.complete
 
 # A private deb-src list copied from the machine's own Debian sources; the system's apt set-up is untouched.
 apt_dir=$cache/apt
-apt_opts=(-o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$apt_dir/sources.list.d"
+apt_opts=(-o "APT::Sandbox::User=root" -o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$apt_dir/sources.list.d"
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
 fetch_source() {  # package version
   local pkg=$1 version=$2 dir=$cache/src/$1-$2

@@ -50,7 +50,7 @@ std::string candidateName(const LocalDateTime& t, int attempt) {
 
 #ifdef _WIN32
 
-// A new file that no one else has open: taking the name and creating the file is one step.
+// A new file, never an existing one: taking the name and creating the file is one step.
 int createNewFile(const std::string& path) {
     return ::_wopen(pathFromSettingsText(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_APPEND | _O_BINARY,
                     _S_IREAD | _S_IWRITE);
