@@ -33,9 +33,10 @@ std::optional<std::int16_t> comFromEnvironment(const char* name) {
     return static_cast<std::int16_t>(std::atoi(value));
 }
 
-constexpr const char* kPlantVariable = "VEMRO_WINE_PLANT_COM";      // a plant that answers
-constexpr const char* kHangupVariable = "VEMRO_WINE_HANGUP_COM";    // a plant that disappears after one answer
-constexpr std::int16_t kUnmappedCom = 9;                            // a COM number that names no device
+constexpr const char* kPlantVariable = "VEMRO_WINE_PLANT_COM";    // a plant that answers
+constexpr const char* kHangupVariable = "VEMRO_WINE_HANGUP_COM";  // a plant that disappears after one answer
+// Wine gives COM numbers after the mapped ones to the machine's serial devices in turn; none has this many.
+constexpr std::int16_t kUnmappedCom = 250;
 
 // A plant's answer to a temperature query: a number such as "-3" or "18.5", then CR.
 bool isTemperatureAnswer(const std::string& answer) {
