@@ -29,13 +29,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts a plant with the given options; prints its pseudo-terminal.
+# Starts a plant with the given options in this shell, so that the clean-up ends it.
 start_plant() {
   local name=$1
   shift
   build/bin/vemro-modsim --settings config/Einstellungen.ini --link "$work/tty$name" "$@" \
     > "$work/$name.out" 2> "$work/$name.err" < /dev/null &
   plants+=("$!")
+}
+# The pseudo-terminal of a started plant: the first line it prints.
+plant_tty() {
+  local name=$1
   for _ in $(seq 100); do
     if [ -s "$work/$name.out" ]; then head -n 1 "$work/$name.out"; return; fi
     sleep 0.05
@@ -46,8 +50,10 @@ start_plant() {
 }
 
 timeout 300 "$wine" wineboot --init < /dev/null > "$work/wineboot.log" 2>&1
-plant_tty=$(start_plant plant)
-hangup_tty=$(start_plant hangup --hangup-after 1)
+start_plant plant
+start_plant hangup --hangup-after 1
+plant_tty=$(plant_tty plant)
+hangup_tty=$(plant_tty hangup)
 # Wine takes serial devices from the registry; a dosdevices link is reset at every start.
 timeout 60 "$wine" reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$plant_tty" /f < /dev/null > /dev/null
 timeout 60 "$wine" reg add 'HKLM\Software\Wine\Ports' /v COM2 /t REG_SZ /d "$hangup_tty" /f < /dev/null > /dev/null
