@@ -19,3 +19,7 @@ for preset in default sanitize; do
   # The fault-injection suite's own count of the cases that lost nothing.
   grep -h '^faults: [0-9]* cases' "${build_dir[$preset]}/Testing/Temporary/LastTest.log" || true
 done
+
+# The core and its tests built for Windows and run under Wine, the native serial port included.
+echo "== windows-core build and tests"
+scripts/windows-core-tests.sh

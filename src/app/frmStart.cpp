@@ -9,13 +9,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <string>
 #include <utility>
 
 #include "base/Application.h"
 #include "ui/Cp1252.h"
+#include "ui/Picture.h"
 #include "ui/Twips.h"
 
 // The picture lives in the gui library, a static one, whose resources register only when asked.
@@ -68,9 +68,10 @@ QPixmap stretchedPicture(const QString& resource, const QSize& box, qreal pixelR
     QPixmap picture(box * pixelRatio);
     picture.setDevicePixelRatio(pixelRatio);
     picture.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
+    ui::Picture drawing;
+    drawing.load(resource);
     QPainter painter(&picture);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(box)));
+    drawing.render(painter, QRectF(QPointF(0, 0), QSizeF(box)));
     return picture;
 }
 

@@ -10,8 +10,8 @@ namespace vemro {
 
 inline constexpr std::size_t kProfileValueMax = 254;  // a 255-character buffer less its terminator
 
-// The path of the profile file `baseName`.ini in the folder `dir`: "dir/baseName.ini"; an empty `dir`
-// is the current folder.
+// The path of the profile file `baseName`.ini in the folder `dir`: "dir/baseName.ini" ("dir\baseName.ini"
+// on Windows); an empty `dir` is the current folder.
 std::string profilePath(const std::string& dir, const std::string& baseName);
 
 // The value of `key` in `section` of the file `dir`/`baseName`.ini; empty when the file, the section

@@ -16,7 +16,7 @@
 #include "ui/Cp1252.h"
 #include "ui/DialogKeys.h"
 #include "ui/MessageBox.h"
-#include "ui/QtSerialPort.h"
+#include "ui/ProgramPort.h"
 #include "ui/Twips.h"
 
 namespace vemro {
@@ -144,9 +144,9 @@ void frmEinstellungen::buildControls() {
 
 void frmEinstellungen::FillComPortList() {
     // The probe's port while a session holds Com, over the same devices as Com.
-    ui::QtSerialPort spare;
-    spare.setDeviceMap(settings_.SerialDevices, settings_.SettingsDir);
-    const ui::QtDeviceCatalogue catalogue(settings_.SerialDevices, settings_.SettingsDir);
+    ui::ProgramPort spare;
+    ui::setDeviceTable(spare, settings_.SerialDevices, settings_.SettingsDir);
+    const ui::SystemDeviceCatalogue catalogue(settings_.SerialDevices, settings_.SettingsDir);
     probe_ = vemro::FillComPortList(port_, spare, settings_, catalogue);
 
     for (const ProbedPort& p : probe_.ports) {

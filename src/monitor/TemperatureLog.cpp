@@ -5,6 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <io.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include "config/SettingsPath.h"
+#endif
+
 #include <cerrno>
 #include <string_view>
 
@@ -23,7 +31,11 @@ std::string joinPath(const std::string& directory, const std::string& name) {
     if (directory.empty()) return name;
     char last = directory.back();
     if (last == '/' || last == '\\') return directory + name;
+#ifdef _WIN32
+    return directory + "\\" + name;
+#else
     return directory + "/" + name;
+#endif
 }
 
 // The name for the `attempt`-th try of a start at `t`: the plain name first, then "(2)", "(3)" ...
@@ -36,17 +48,62 @@ std::string candidateName(const LocalDateTime& t, int attempt) {
     return name;
 }
 
+#ifdef _WIN32
+
+// A new file, never an existing one: taking the name and creating the file is one step.
+int createNewFile(const std::string& path) {
+    return ::_wopen(pathFromSettingsText(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_APPEND | _O_BINARY,
+                    _S_IREAD | _S_IWRITE);
+}
+void removeFile(const std::string& path) { (void)::_wunlink(pathFromSettingsText(path).c_str()); }
+bool fileSize(int fd, long long& size) {
+    struct _stat64 st {};
+    if (::_fstat64(fd, &st) != 0) return false;
+    size = st.st_size;
+    return true;
+}
+bool flushToDisk(int fd) { return ::_commit(fd) == 0; }
+void cutTo(int fd, long long size) { (void)::_chsize_s(fd, size); }
+
+// The user's Documents folder; empty when the system names none.
+std::string documentsFolder() {
+    PWSTR wide = nullptr;
+    std::string folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &wide))) {
+        folder = settingsTextFromPath(wide);
+    }
+    ::CoTaskMemFree(wide);
+    return folder;
+}
+
+#else
+
+int createNewFile(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+}
+void removeFile(const std::string& path) { (void)::unlink(path.c_str()); }
+bool fileSize(int fd, long long& size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    size = st.st_size;
+    return true;
+}
+bool flushToDisk(int fd) { return ::fdatasync(fd) == 0; }
+void cutTo(int fd, long long size) { (void)::ftruncate(fd, static_cast<off_t>(size)); }
+
+#endif
+
 // Writes `line` with one write call and flushes it to the disk. On any failure the file is cut back to
 // its length before, so it never holds part of a line.
 bool writeLine(int fd, const std::string& line) {
-    struct stat before {};
-    if (::fstat(fd, &before) != 0) return false;
-    ssize_t written;
+    long long before = 0;
+    if (!fileSize(fd, before)) return false;
+    long long written;
     do {
         written = ::write(fd, line.data(), line.size());
     } while (written < 0 && errno == EINTR);
-    if (written == static_cast<ssize_t>(line.size()) && ::fdatasync(fd) == 0) return true;
-    if (written != 0) (void)::ftruncate(fd, before.st_size);
+    if (written == static_cast<long long>(line.size()) && flushToDisk(fd)) return true;
+    if (written != 0) cutTo(fd, before);
     return false;
 }
 
@@ -69,14 +126,14 @@ bool StartLog(LogState& log, const std::string& directory, const Clock& clock) {
     int fd = -1;
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         log.path = joinPath(directory, candidateName(t, attempt));
-        fd = ::open(log.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+        fd = createNewFile(log.path);
         if (fd >= 0 || errno != EEXIST) break;
     }
     if (fd < 0) return false;
     if (!writeLine(fd, std::string(kHeader) + std::string(kLineEnd))) {
         // The file is ours alone and holds nothing; leave no empty log behind.
         (void)::close(fd);
-        (void)::unlink(log.path.c_str());
+        removeFile(log.path);
         return false;
     }
     log.fd = fd;
@@ -103,10 +160,30 @@ bool StopLog(LogState& log) {
     return result == 0;
 }
 
+bool acceptsNewFiles(const std::string& directory) {
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        const std::string probe = joinPath(directory, ".vemro-probe-" + std::to_string(attempt));
+        const int fd = createNewFile(probe);
+        if (fd >= 0) {
+            (void)::close(fd);
+            removeFile(probe);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+std::string folderAcceptingFiles(const std::string& preferred, const std::string& fallback) {
+    return fallback.empty() || acceptsNewFiles(preferred) ? preferred : fallback;
+}
+
 std::string defaultLogDirectory(const std::string& programDir) {
 #ifdef _WIN32
     (void)programDir;
-    return "C:\\";
+    // The logs go to C:\ as this program's users know it. A standard user on current Windows may not
+    // create files there; that user's logs go to the Documents folder instead of failing to start.
+    return folderAcceptingFiles("C:\\", documentsFolder());
 #else
     return programDir;
 #endif

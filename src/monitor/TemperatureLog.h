@@ -30,7 +30,14 @@ bool AppendLog(LogState& log, const std::string& room, const std::string& burner
 // Closes the open log. True when it was closed; false when none was open or the close failed.
 bool StopLog(LogState& log);
 
-// Where log files go unless the settings name a folder: the program's folder ("C:\" on Windows).
+// True when a new file can be created in `directory` now; the probe file is removed again.
+bool acceptsNewFiles(const std::string& directory);
+
+// `preferred` when it accepts new files now, else `fallback`; `preferred` when `fallback` is empty.
+std::string folderAcceptingFiles(const std::string& preferred, const std::string& fallback);
+
+// Where log files go unless the settings name a folder: the program's folder; on Windows "C:\" when
+// it accepts new files, else the user's Documents folder.
 std::string defaultLogDirectory(const std::string& programDir);
 
 }  // namespace vemro

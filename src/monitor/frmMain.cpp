@@ -105,7 +105,7 @@ frmMain::frmMain(ui::Program& program, QWidget* parent)
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/images/vemro.svg")));
+    setWindowIcon(QIcon(ui::pictureResource(QStringLiteral(":/images/vemro.svg"))));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -121,7 +121,7 @@ frmMain::frmMain(ui::Program& program, QWidget* parent)
     Settings& settings = program_.settings();
     LoadSettings(settings, com_);
     program_.pump().setQuantumUs(settings.PumpQuantumUs);
-    com_.setDeviceMap(settings.SerialDevices, settings.SettingsDir);
+    ui::setDeviceTable(com_, settings.SerialDevices, settings.SettingsDir);
     cycle_.emplace(settings, port_, program_.pump(), program_.log(), program_.logDirectory(), clock_, *this,
                    toggle_);
     end_.emplace(settings, program_.log(), port_, *cycle_, *this);

@@ -14,7 +14,7 @@
 #include "monitor/ProgramEnd.h"
 #include "monitor/RefreshToggle.h"
 #include "monitor/frmChart.h"
-#include "ui/QtSerialPort.h"
+#include "ui/ProgramPort.h"
 
 class QAction;
 class QTimer;
@@ -51,7 +51,7 @@ public:
 
     // Com as the polling cycle, the dialogs and the port probe share it.
     SharedPort& port() { return port_; }
-    ui::QtSerialPort& com() { return com_; }
+    ui::ProgramPort& com() { return com_; }
     // The refresh toggle (mnu_aktualisieren and the refresh indicator's double-clicks).
     RefreshToggle& refreshToggle() { return toggle_; }
     // MissedAnswers lives in the cycle.
@@ -99,7 +99,7 @@ private:
     void applyReloadTimer();
 
     ui::Program& program_;
-    ui::QtSerialPort com_;
+    ui::ProgramPort com_;
     SharedPort port_{com_};
     SystemClock clock_;
     RefreshToggle toggle_;

@@ -4,9 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
-#include <charconv>
-#include <optional>
-#include <vector>
+
+#include "bus/LineSettings.h"
 
 #include "ui/Cp1252.h"
 
@@ -18,39 +17,24 @@ namespace vemro::ui {
 
 namespace {
 
-std::vector<std::string_view> splitFields(std::string_view text) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = text.find(',', start)) != std::string_view::npos; start = comma + 1)
-        fields.push_back(text.substr(start, comma - start));
-    fields.push_back(text.substr(start));
-    return fields;
-}
-
-std::optional<int> parseNumber(std::string_view field) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (ec != std::errc() || end != field.data() + field.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<QSerialPort::Parity> parseParity(std::string_view field) {
-    if (field.size() != 1) return std::nullopt;
-    switch (field.front()) {
-        case 'N': case 'n': return QSerialPort::NoParity;
-        case 'E': case 'e': return QSerialPort::EvenParity;
-        case 'O': case 'o': return QSerialPort::OddParity;
-        case 'M': case 'm': return QSerialPort::MarkParity;
-        case 'S': case 's': return QSerialPort::SpaceParity;
-        default: return std::nullopt;
+QSerialPort::Parity toQt(Parity parity) {
+    switch (parity) {
+        case Parity::None: return QSerialPort::NoParity;
+        case Parity::Even: return QSerialPort::EvenParity;
+        case Parity::Odd: return QSerialPort::OddParity;
+        case Parity::Mark: return QSerialPort::MarkParity;
+        case Parity::Space: return QSerialPort::SpaceParity;
     }
+    return QSerialPort::NoParity;
 }
 
-std::optional<QSerialPort::StopBits> parseStopBits(std::string_view field) {
-    if (field == "1") return QSerialPort::OneStop;
-    if (field == "1.5") return QSerialPort::OneAndHalfStop;
-    if (field == "2") return QSerialPort::TwoStop;
-    return std::nullopt;
+QSerialPort::StopBits toQt(StopBits stopBits) {
+    switch (stopBits) {
+        case StopBits::One: return QSerialPort::OneStop;
+        case StopBits::OneAndHalf: return QSerialPort::OneAndHalfStop;
+        case StopBits::Two: return QSerialPort::TwoStop;
+    }
+    return QSerialPort::OneStop;
 }
 
 bool mayAccess(const std::string& path) {
@@ -103,18 +87,12 @@ PortError QtSerialPort::setCommPort(std::int16_t n) {
 std::int16_t QtSerialPort::commPort() const { return commPort_; }
 
 PortError QtSerialPort::setSettings(const std::string& settings) {
-    const auto fields = splitFields(settings);
-    if (fields.size() != 4) return PortError::InvalidArgument;
-    const auto baud = parseNumber(fields[0]);
-    const auto parity = parseParity(fields[1]);
-    const auto dataBits = parseNumber(fields[2]);
-    const auto stopBits = parseStopBits(fields[3]);
-    if (!baud || *baud <= 0 || !parity || !dataBits || *dataBits < 5 || *dataBits > 8 || !stopBits)
-        return PortError::InvalidArgument;
+    const auto line = parseLineSettings(settings);
+    if (!line) return PortError::InvalidArgument;
     // QSerialPort keeps them while closed and applies them on opening.
-    const bool ok = port_.setBaudRate(*baud) && port_.setParity(*parity) &&
-                    port_.setDataBits(static_cast<QSerialPort::DataBits>(*dataBits)) &&
-                    port_.setStopBits(*stopBits);
+    const bool ok = port_.setBaudRate(line->baud) && port_.setParity(toQt(line->parity)) &&
+                    port_.setDataBits(static_cast<QSerialPort::DataBits>(line->dataBits)) &&
+                    port_.setStopBits(toQt(line->stopBits));
     return ok ? PortError::None : PortError::InvalidArgument;
 }
 
@@ -207,12 +185,6 @@ ComPortDescription QtSerialPort::describe(std::int16_t n, const DeviceMap& map, 
         }
     }
     return d;
-}
-
-DeviceFacts QtDeviceCatalogue::describe(std::int16_t n) const {
-    const ComPortDescription d = QtSerialPort::describe(n, map_, baseDir_);
-    return {d.device, d.listed, toCp1252(QString::fromStdString(d.description)),
-            toCp1252(QString::fromStdString(d.manufacturer)), deviceAccessGroup(d.device)};
 }
 
 void QtSerialPort::noteError(QSerialPort::SerialPortError error) {

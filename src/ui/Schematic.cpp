@@ -2,7 +2,6 @@
 #include "ui/Schematic.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
 #include <algorithm>
 
 #include "ui/Twips.h"
@@ -22,16 +21,15 @@ void Panel::setColor(const QColor& color) {
 QColor Panel::color() const { return palette().color(QPalette::Window); }
 
 void Panel::setPicture(const QString& resource) {
-    if (!picture_) picture_ = new QSvgRenderer(this);
-    picture_->load(resource);
+    picture_.load(resource);
     update();
 }
 
 void Panel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
-    if (picture_ && picture_->isValid()) {
+    if (picture_.isValid()) {
         QPainter painter(this);
-        picture_->render(&painter, contentsRect());
+        picture_.render(painter, contentsRect());
     }
 }
 

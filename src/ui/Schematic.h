@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-class QSvgRenderer;
+#include "ui/Picture.h"
 
 namespace vemro::ui {
 
@@ -21,14 +21,14 @@ public:
     void setColor(const QColor& color);
     // The background colour as the panel shows it.
     QColor color() const;
-    // Shows the picture from `resource` (an SVG) stretched to the panel.
+    // Shows the picture for the SVG resource `resource` stretched to the panel.
     void setPicture(const QString& resource);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QSvgRenderer* picture_ = nullptr;
+    Picture picture_;
 };
 
 // A filled rounded rectangle with a thin border; clicks pass through to the panel beneath.

@@ -1,7 +1,4 @@
 // The polling cycle: what goes on the line, what the window shows, charts and logs, and every ending path.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <deque>
 #include <map>
 #include <memory>
@@ -11,6 +8,7 @@
 
 #include "bus/PortSession.h"
 #include "monitor/PollingCycle.h"
+#include "support/FailingWriter.h"
 #include "support/Fakes.h"
 #include "support/MonitorFakes.h"
 #include "support/TempDir.h"
@@ -108,7 +106,7 @@ TEST_F(PollingCycleTest, NormalCycleFillsTheLabelsChartsAndLogs) {
     EXPECT_EQ(window.caption("lbl_tempraum"), "21");
     EXPECT_EQ(window.samples, (std::vector<Sample>{{21, 65, 48}}));
     ASSERT_TRUE(log.open);
-    EXPECT_EQ(log.path, dir.str() + "/TempLog_5.3.2011_9_7_3.csv");
+    EXPECT_EQ(log.path, (dir.path() / "TempLog_5.3.2011_9_7_3.csv").string());
     EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n");
 
     // the green flash of the cycle start; refreshing stays on
@@ -359,7 +357,7 @@ TEST_F(PollingCycleTest, ALogThatCannotBeCreatedIsReportedInEveryCycle) {
 }
 
 TEST_F(PollingCycleTest, AFailedRowIsReportedInEveryCycleAndTheLogStaysOpen) {
-    log.fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    log.fd = test::openFailingWriter(dir);
     ASSERT_GE(log.fd, 0);
     log.open = true;
     cycle->run();

@@ -71,7 +71,7 @@ TEST_F(PortProbe, ListsThePortsThatOpenInOrderAndLeavesComClosed) {
     present({3, 1});
     const ProbeResult r = probe();
     EXPECT_EQ(numbers(r), (std::vector<int>{1, 3}));
-    EXPECT_EQ(r.ports[0].facts.device, "/dev/ttyS0");
+    EXPECT_EQ(r.ports[0].facts.device, deviceForComPort(1, {}));
     EXPECT_EQ(r.note, "");
     EXPECT_FALSE(com.isOpen());
     EXPECT_EQ(com.commPort(), 16);
@@ -175,6 +175,10 @@ void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.name; }
 class ProbeNote : public PortProbe, public ::testing::WithParamInterface<NoteCase> {};
 
 TEST_P(ProbeNote, NamesTheMendableRefusals) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the notes name Linux device paths, groups and the section Schnittstellen; on Windows a "
+                    "port is its COM number";
+#endif
     const NoteCase& c = GetParam();
     settings.SerialDevices = c.mapped;
     for (std::int16_t n : c.present) present({n});
@@ -192,7 +196,7 @@ TEST_F(PortProbe, FindsTheListedEntryAPortTextNames) {
     const ProbeResult r = probe();
     ASSERT_NE(r.find("com3"), nullptr);
     EXPECT_EQ(r.find("com3")->number, 3);
-    EXPECT_EQ(r.find(" COM12 ")->facts.device, "/dev/ttyUSB7");
+    EXPECT_EQ(r.find(" COM12 ")->facts.device, deviceForComPort(12, {}));
     EXPECT_EQ(r.find("COM5"), nullptr);
     EXPECT_EQ(r.find(""), nullptr);
     EXPECT_EQ(r.find("COM3x"), nullptr);

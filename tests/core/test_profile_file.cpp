@@ -1,8 +1,13 @@
 // Profile files: how keys are found, how the file is rewritten, and when a write is refused.
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <optional>
@@ -25,11 +30,41 @@ using namespace std::string_literals;
 
 using test::utf16File;
 
-mode_t modeOf(const fs::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 07777;
-}
+unsigned modeOf(const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions()); }
+
+#ifdef _WIN32
+// A process of this test program, started suspended so that it does nothing; ended on destruction.
+class IdleProcess {
+public:
+    IdleProcess() {
+        wchar_t self[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                             &startup, &info_)) {
+            ::CloseHandle(info_.hThread);
+        }
+    }
+    ~IdleProcess() { end(); }
+    IdleProcess(const IdleProcess&) = delete;
+    IdleProcess& operator=(const IdleProcess&) = delete;
+
+    long id() const { return static_cast<long>(info_.dwProcessId); }
+    // Ends the process and lets go of it, so its number names no process any more.
+    void end() {
+        if (info_.hProcess == nullptr) return;
+        ::TerminateProcess(info_.hProcess, 0);
+        ::WaitForSingleObject(info_.hProcess, INFINITE);
+        ::CloseHandle(info_.hProcess);
+        info_.hProcess = nullptr;
+    }
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+#endif
 
 struct ReadCase {
     const char* name;
@@ -252,6 +287,18 @@ protected:
     const std::string before = "[Programm]\r\nCOMPort=1\r\n";
 };
 
+TEST_F(WriteIniFile, WithoutAFolderWritesInTheCurrentOneAndLeavesNoTemporaryFile) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    const bool written = WriteIni("", kBase, "Programm", "COMPort", "12");
+    const std::string value = ReadIni("", kBase, "Programm", "COMPort");
+    fs::current_path(previous);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(value, "12");
+    EXPECT_EQ(dir.read(kFile), "[Programm]\r\nCOMPort=12\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(WriteIniFile, FailsWhenTheFolderIsMissing) {
     const fs::path missing = dir.path() / "missing" / "deeper";
     EXPECT_FALSE(WriteIni(missing.string(), kBase, "Programm", "COMPort", "12"));
@@ -268,6 +315,9 @@ TEST_F(WriteIniFile, FailsOnAReadOnlyFileEvenWhenPermissionsCouldBeOverridden) {
 }
 
 TEST_F(WriteIniFile, FailsInAReadOnlyFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows folder's read-only attribute does not keep files from being written";
+#else
     if (::geteuid() == 0) GTEST_SKIP() << "folder permissions are not enforced for root";
     dir.write(kFile, before);
     fs::permissions(dir.path(), fs::perms(0555));
@@ -276,8 +326,33 @@ TEST_F(WriteIniFile, FailsInAReadOnlyFolder) {
     EXPECT_FALSE(written);
     EXPECT_EQ(dir.read(kFile), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+#endif
 }
 
+#ifdef _WIN32
+TEST_F(WriteIniFile, FailsWhileAnotherProgramHoldsTheFileWithoutSharingIt) {
+    dir.write(kFile, before);
+    const HANDLE held = ::CreateFileW((dir.path() / kFile).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const bool written = WriteIni(dir.str(), kBase, "Programm", "COMPort", "12");
+    ::CloseHandle(held);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.read(kFile), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(WriteIniFile, KeepsAttributesAndLeavesNoTemporaryFile) {
+    dir.write(kFile, before);
+    const std::wstring file = (dir.path() / kFile).native();
+    const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), attributes));
+    if (::GetFileAttributesW(file.c_str()) != attributes) GTEST_SKIP() << "this file system keeps no attributes";
+    ASSERT_TRUE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
+    EXPECT_EQ(::GetFileAttributesW(file.c_str()), attributes);
+    EXPECT_EQ(dir.read(kFile), "[Programm]\r\nCOMPort=12\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+#else
 TEST_F(WriteIniFile, KeepsPermissionsAndLeavesNoTemporaryFile) {
     dir.write(kFile, before);
     fs::permissions(dir.path() / kFile, fs::perms(0640));
@@ -285,15 +360,27 @@ TEST_F(WriteIniFile, KeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(modeOf(dir.path() / kFile), 0640u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
+#endif
 
 TEST_F(WriteIniFile, RemovesTemporariesThatACrashLeftButNotThoseOfLivingWriters) {
     // A process that has ended: its pid names no process any more.
+#ifdef _WIN32
+    IdleProcess ended;
+    IdleProcess running;
+    ASSERT_GT(ended.id(), 0);
+    ASSERT_GT(running.id(), 0);
+    ended.end();
+    const long dead = ended.id();
+    const long alive = running.id();
+#else
     const pid_t dead = ::fork();
     if (dead == 0) ::_exit(0);
     ASSERT_GT(dead, 0);
     ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const pid_t alive = ::getppid();
+#endif
     const std::string leftover = "." + std::string(kFile) + "." + std::to_string(dead) + ".0";
-    const std::string living = "." + std::string(kFile) + "." + std::to_string(::getppid()) + ".0";
+    const std::string living = "." + std::string(kFile) + "." + std::to_string(alive) + ".0";
     dir.write(kFile, before);
     dir.write(leftover, "[Programm]\r\nCOMP");
     dir.write(living, "[Programm]\r\n");
@@ -305,25 +392,36 @@ TEST_F(WriteIniFile, RemovesTemporariesThatACrashLeftButNotThoseOfLivingWriters)
 }
 
 TEST_F(WriteIniFile, NewFileGetsTheUsualPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files take no permissions from a mask";
+#else
     const mode_t oldMask = ::umask(022);
     const bool written = WriteIni(dir.str(), kBase, "Programm", "COMPort", "12");
     ::umask(oldMask);
     ASSERT_TRUE(written);
     EXPECT_EQ(modeOf(dir.path() / kFile), 0644u);
+#endif
 }
 
 TEST_F(WriteIniFile, ThroughALinkRewritesTheTargetAndKeepsTheLink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "links need extra rights on Windows; a settings file there is replaced where it stands";
+#else
     fs::create_directory(dir.path() / "real");
     dir.write("real/target.ini", before);
     fs::create_symlink(dir.path() / "real" / "target.ini", dir.path() / kFile);
     ASSERT_TRUE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
     EXPECT_TRUE(fs::is_symlink(dir.path() / kFile));
     EXPECT_EQ(dir.read("real/target.ini"), "[Programm]\r\nCOMPort=12\r\n");
+#endif
 }
 
 // A link that points to no file yet, directly or through another link: the file is created where the
 // links end, and they stay links.
 TEST_F(WriteIniFile, ThroughADanglingLinkCreatesTheFileWhereItPoints) {
+#ifdef _WIN32
+    GTEST_SKIP() << "links need extra rights on Windows; a settings file there is replaced where it stands";
+#else
     fs::create_directory(dir.path() / "real");
     const struct {
         const char* name;
@@ -347,15 +445,30 @@ TEST_F(WriteIniFile, ThroughADanglingLinkCreatesTheFileWhereItPoints) {
         EXPECT_EQ(dir.read(c.created), "[Programm]\r\nCOMPort=12\r\n");
         EXPECT_EQ(ReadIni(dir.str(), kBase, "Programm", "COMPort"), "12");
     }
+#endif
 }
 
 TEST_F(WriteIniFile, FailsOnALoopOfLinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "links need extra rights on Windows; a settings file there is replaced where it stands";
+#else
     fs::create_symlink("other", dir.path() / kFile);
     fs::create_symlink(kFile, dir.path() / "other");
     EXPECT_FALSE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
     EXPECT_TRUE(fs::is_symlink(dir.path() / kFile));
     EXPECT_TRUE(fs::is_symlink(dir.path() / "other"));
+#endif
 }
+#ifdef _WIN32
+TEST_F(WriteIniFile, AFolderNamedInWindows1252IsTheFolderWindowsShows) {
+    const fs::path folder = dir.path() / L"Verl\u00E4ufe";
+    ASSERT_TRUE(fs::create_directory(folder));
+    const std::string text = dir.str() + "\\Verl\xE4ufe";
+    ASSERT_TRUE(WriteIni(text, kBase, "Programm", "COMPort", "12"));
+    EXPECT_TRUE(fs::exists(folder / kFile));
+    EXPECT_EQ(ReadIni(text, kBase, "Programm", "COMPort"), "12");
+}
+#endif
 
 TEST(ProfileFileLarge, TenMebibytesWithLongLinesReadAndWrite) {
     test::TempDir dir;

@@ -147,7 +147,7 @@ TEST_F(ProgramEndTest, FailedSaveWarnsWithThePathAndTheProgramStillEnds) {
     EXPECT_TRUE(end.requestClose());
     ASSERT_EQ(window.messages.size(), 2u);
     EXPECT_EQ(window.messages[1].text,
-              "Die Einstellungen konnten nicht gespeichert werden.\r" + settings.SettingsDir + "/Einstellungen.ini");
+              "Die Einstellungen konnten nicht gespeichert werden.\r" + settingsFilePath(settings));
     EXPECT_EQ(window.messages[1].icon, MessageIcon::Warning);
     EXPECT_EQ(window.messages[1].buttons, MessageButtons::Ok);
     EXPECT_EQ(window.programEnds, 1);

@@ -1,6 +1,9 @@
 // Program settings: what LoadSettings takes from the settings file and what SaveSettings puts back.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <ostream>
@@ -241,6 +244,9 @@ TEST_F(SettingsFile, SaveFailsOnAReadOnlyFileAndLeavesItAlone) {
 }
 
 TEST_F(SettingsFile, SaveFailsInAReadOnlyFolderAndLeavesTheFileAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows folder's read-only attribute does not keep files from being written";
+#else
     if (::geteuid() == 0) GTEST_SKIP() << "folder permissions are not enforced for root";
     const char* before = "[Programm]\r\nCOMPort=1\r\n";
     load(before);
@@ -250,6 +256,7 @@ TEST_F(SettingsFile, SaveFailsInAReadOnlyFolderAndLeavesTheFileAlone) {
     fs::permissions(dir.path(), fs::perms(0755));
     EXPECT_FALSE(saved);
     EXPECT_EQ(dir.read(kFile), before);
+#endif
 }
 
 }  // namespace

@@ -74,7 +74,10 @@ const OkCase kOkCases[] = {
     {"NoComPortText", {"5", "abc", true}, kBadPort, kUnchanged},
     {"PortZero", {"5", "COM0", true}, kBadPort, kUnchanged},
     {"AboveSixteen", {"5", "COM17", true}, kBadPort, kUnchanged},
+#ifndef _WIN32
+    // Windows reads no section "Schnittstellen": COMn is the device itself.
     {"EmptyDeviceEntry", {"5", "COM2", true}, kBadPort, kUnchanged},
+#endif
     // The interval is checked first, so its message wins.
     {"BothRefused", {"-3", "COM17", true}, kOutOfRange, kUnchanged},
 };

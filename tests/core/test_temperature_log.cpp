@@ -1,12 +1,13 @@
 // The temperature log: names, format, the results of start/append/stop, no lost or emptied data.
-#include <fcntl.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include <csignal>
 #include <gtest/gtest.h>
 
 #include "monitor/TemperatureLog.h"
+#include "support/FailingWriter.h"
 #include "support/MonitorFakes.h"
 #include "support/TempDir.h"
 
@@ -32,12 +33,39 @@ TEST(LogFileName, NumbersWithoutLeadingZeros) {
     }
 }
 
+#ifdef _WIN32
+TEST(LogDirectory, DefaultIsTheRootOfDriveCWhenItTakesFiles) {
+    if (!acceptsNewFiles("C:\\")) GTEST_SKIP() << "C:\\ refuses new files for this user";
+    EXPECT_EQ(defaultLogDirectory("C:\\Programme\\Vemro"), "C:\\");
+}
+#else
 TEST(LogDirectory, DefaultIsTheProgramsFolder) { EXPECT_EQ(defaultLogDirectory("/opt/vemro"), "/opt/vemro"); }
+#endif
+
+TEST(LogDirectory, AFolderThatRefusesNewFilesGivesWayToTheFallback) {
+    TempDir dir;
+    dir.write("plainfile", "x");
+    const std::string folder = dir.str();
+    const std::string fallback = (dir.path() / "fallback").string();
+    struct Case {
+        std::string preferred;
+        std::string fallback;
+        std::string expected;
+    };
+    for (const Case& c : {Case{folder, fallback, folder},
+                          Case{(dir.path() / "missing").string(), fallback, fallback},
+                          Case{(dir.path() / "plainfile").string(), fallback, fallback},
+                          Case{(dir.path() / "missing").string(), "", (dir.path() / "missing").string()}}) {
+        EXPECT_EQ(folderAcceptingFiles(c.preferred, c.fallback), c.expected) << c.preferred;
+    }
+    // the probe leaves nothing behind
+    EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"plainfile"}));
+}
 
 class TemperatureLogTest : public ::testing::Test {
 protected:
     void TearDown() override { StopLog(log); }
-    std::string pathOf(const std::string& name) const { return dir.str() + "/" + name; }
+    std::string pathOf(const std::string& name) const { return (dir.path() / name).string(); }
 
     TempDir dir;
     FixedClock clock;
@@ -99,6 +127,16 @@ TEST_F(TemperatureLogTest, StartsInTheSameSecondNeverEmptyAnEarlierLog) {
     EXPECT_EQ(fileNames(dir.path()).size(), 3u);
 }
 
+#ifdef _WIN32
+TEST_F(TemperatureLogTest, AFolderNamedInWindows1252IsTheFolderWindowsShows) {
+    const std::filesystem::path folder = dir.path() / L"Verl\u00E4ufe";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    ASSERT_TRUE(StartLog(log, dir.str() + "\\Verl\xE4ufe", clock));
+    EXPECT_TRUE(AppendLog(log, "21", "65", "48"));
+    EXPECT_EQ(fileNames(folder), (std::vector<std::string>{"TempLog_5.3.2011_9_7_3.csv"}));
+}
+#endif
+
 TEST_F(TemperatureLogTest, AnExistingFileOfThatNameIsLeftAlone) {
     dir.write("TempLog_5.3.2011_9_7_3.csv", "kept");
     ASSERT_TRUE(StartLog(log, dir.str(), clock));
@@ -118,7 +156,7 @@ TEST_F(TemperatureLogTest, AFolderThatCannotTakeTheFileFailsTheStart) {
 }
 
 TEST_F(TemperatureLogTest, AFailedWriteReportsFalseAndTheLogStaysOpen) {
-    log.fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    log.fd = test::openFailingWriter(dir);
     ASSERT_GE(log.fd, 0);
     log.open = true;
     EXPECT_FALSE(AppendLog(log, "21", "65", "48"));
@@ -127,6 +165,9 @@ TEST_F(TemperatureLogTest, AFailedWriteReportsFalseAndTheLogStaysOpen) {
     EXPECT_TRUE(StopLog(log));
 }
 
+#ifdef _WIN32
+constexpr const char* kNoFileSizeLimit = "Windows has no per-process file size limit to cut a write short";
+#else
 // Lets writes to regular files go only up to `bytes`, as a nearly full disk would.
 class FileSizeLimit {
 public:
@@ -146,8 +187,12 @@ private:
     rlimit previous_{};
     void (*previousHandler_)(int);
 };
+#endif
 
 TEST_F(TemperatureLogTest, AShortWriteLeavesNoPartOfTheRow) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoFileSizeLimit;
+#else
     ASSERT_TRUE(StartLog(log, dir.str(), clock));
     const std::string header = kHeaderLine;
     bool written;
@@ -161,9 +206,13 @@ TEST_F(TemperatureLogTest, AShortWriteLeavesNoPartOfTheRow) {
     // the next row goes in whole once there is room again
     EXPECT_TRUE(AppendLog(log, "22", "66", "49"));
     EXPECT_EQ(readBytes(log.path), header + "22;66;49\r\n");
+#endif
 }
 
 TEST_F(TemperatureLogTest, AHeaderThatDoesNotFitFailsTheStartAndLeavesNoFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoFileSizeLimit;
+#else
     bool started;
     {
         FileSizeLimit limit(10);
@@ -172,6 +221,7 @@ TEST_F(TemperatureLogTest, AHeaderThatDoesNotFitFailsTheStartAndLeavesNoFile) {
     EXPECT_FALSE(started);
     EXPECT_FALSE(log.open);
     EXPECT_TRUE(fileNames(dir.path()).empty());
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Runs the Windows build (scripts/windows-build.sh) under Wine on a virtual X display against
+# vemro-modsim, with COM1 mapped to the simulator's pseudo-terminal, and checks from outside: the main
+# window appears; refreshing polls the three values in order, paced as the pump counts say; a log row
+# lands in the log file under C:\; the settings dialog opens and closes; "Beenden" -> "Ja" ends the
+# program; Einstellungen.ini is saved with CR LF line ends. Prints each check and a closing
+# "windows-smoke: N passed, M failed".
+#   windows-smoke.sh [--screenshot FILE]   also saves a picture of the main window while refreshing
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/install-deps.sh
+screenshot=
+if [ "${1:-}" = "--screenshot" ]; then screenshot=$2; fi
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+runnable=build-windows/runnable
+if [ ! -f "$runnable/vemro-control.exe" ]; then
+  echo "windows-smoke: $runnable/vemro-control.exe is missing; run scripts/windows-build.sh first" >&2
+  exit 1
+fi
+cmake --preset default > /dev/null
+cmake --build --preset default --target vemro-modsim > /dev/null
+
+work=$PWD/build-windows/smoke
+rm -rf "$work"
+mkdir -p "$work"
+cp -r "$runnable" "$work/app"
+# Line feeds only: the lines the program rewrites on quitting must come back with CR LF.
+printf '%s\n' '[Programm]' 'COMPort=1' 'AkInterval=1' 'Logging=True' 'PumpQuantum=10' \
+  '[Heizung]' 'Adresse=1' 'Abfrage1=tempbrenner' 'Abfrage2=tempkessel' \
+  '[Regler]' 'Adresse=2' 'Abfrage1=tempraum' > "$work/app/Einstellungen.ini"
+
+pids=()
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+pids+=("$!")
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=:$(cat "$work/display")
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+passed=0
+failed=0
+check() {  # description, then the command that must succeed
+  local what=$1
+  shift
+  if "$@"; then
+    echo "windows-smoke: ok   $what"
+    passed=$((passed + 1))
+  else
+    echo "windows-smoke: FAIL $what"
+    failed=$((failed + 1))
+  fi
+}
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 10))); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+timeout 300 "$wine" wineboot --init < /dev/null > "$work/wineboot.log" 2>&1
+# Wine has no Arial; the program's forms are measured for it, and Liberation Sans has its widths.
+for font in Arial "MS Sans Serif"; do
+  "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /t REG_SZ /d "Liberation Sans" /f \
+    < /dev/null > /dev/null
+done
+"$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Times New Roman" /t REG_SZ /d "Liberation Serif" /f \
+  < /dev/null > /dev/null
+
+build/bin/vemro-modsim --settings "$work/app/Einstellungen.ini" --link "$work/ttyVEMRO" --speed 30 --running \
+  --transcript "$work/transcript.txt" > "$work/modsim.out" 2> "$work/modsim.err" < /dev/null &
+pids+=("$!")
+wait_for 10 test -s "$work/modsim.out"
+"$wine" reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$(head -n 1 "$work/modsim.out")" /f \
+  < /dev/null > /dev/null
+"$wineserver" -w
+
+(cd "$work/app" && exec "$wine" vemro-control.exe < /dev/null > "$work/program.log" 2>&1) &
+program=$!
+pids+=("$program")
+
+# The main window: named as the program, and wider than the splash window before it.
+main_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Vemro Control$' 2>/dev/null); do
+    local width
+    width=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
+    if [ "${width:-0}" -ge 800 ]; then echo "$id"; return 0; fi
+  done
+  return 1
+}
+window=
+found_main() { window=$(main_window); }
+check "the main window appears" wait_for 60 found_main
+
+polls() { grep -c ' RX .' "$work/transcript.txt" 2>/dev/null || true; }
+fifteen_polls() { [ "$(polls)" -ge 15 ]; }
+# Picks a menu entry of the main window by its keys: Alt with the menu's letter, then the entry's
+# (none for an entry of the menu bar itself).
+menu_entry() {
+  [ -n "$window" ] || return 0
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers "alt+$1"
+  if [ $# -gt 1 ]; then
+    sleep 0.5
+    xdotool key "$2"
+  fi
+}
+menu_entry h a  # "Hardware" -> "Aktualisieren"
+check "refreshing polls the plant (five cycles)" wait_for 30 fifteen_polls
+
+# Order and pacing from the simulator's transcript. Between two queries of a cycle the program waits
+# 1000 pumps after the command, 1000 before reading the answer, 5000 after the next command's leading
+# CR and 1000 per character: 20000 pumps before "1: tempkessel" (13 characters) and 18000 before
+# "2: tempraum" (11). Their gaps stand in that proportion, and cycles start AkInterval (1 s) apart.
+pacing() {
+  awk 'BEGIN { n = 0 } $2 == "RX" && $3 != "" { t[n] = $1; q[n] = $3 " " $4; n++ }
+    END {
+      expected[0] = "1: tempbrenner"; expected[1] = "1: tempkessel"; expected[2] = "2: tempraum"
+      if (n < 15) exit 1
+      for (i = 0; i < n; i++) if (q[i] != expected[i % 3]) { print "  query " i ": " q[i]; exit 1 }
+      bad = 0
+      for (c = 0; c + 2 < n; c += 3) {
+        first += t[c + 1] - t[c]
+        second += t[c + 2] - t[c + 1]
+        printf "  cycle %d: gaps %.1f ms and %.1f ms", c / 3 + 1, t[c + 1] - t[c], t[c + 2] - t[c + 1]
+        if (c + 3 < n) printf ", next cycle after %.0f ms", t[c + 3] - t[c]
+        printf "\n"
+        if (c + 3 < n && (t[c + 3] - t[c] < 900 || t[c + 3] - t[c] > 1100)) bad = 1
+      }
+      # One gap may be stretched by a busy machine; their sums over the cycles keep the proportion.
+      printf "  gap ratio %.3f over %d cycles (pump counts: %.3f)\n", first / second, int(n / 3), 20000 / 18000
+      if (first / second < 20000 / 18000 * 0.9 || first / second > 20000 / 18000 * 1.1) bad = 1
+      exit bad
+    }' "$work/transcript.txt"
+}
+check "the three values are polled in order, paced as the pump counts say" pacing
+
+if [ -n "$screenshot" ] && [ -n "$window" ]; then
+  mkdir -p "$(dirname "$screenshot")"
+  import -window "$window" "$screenshot"
+fi
+
+log_row() {
+  local log
+  log=$(ls "$WINEPREFIX"/drive_c/TempLog_*.csv 2>/dev/null | head -n 1)
+  [ -n "$log" ] || return 1
+  head -n 1 "$log" | grep -q $'^Raumtemperatur;Brennertemperatur;Kesseltemperatur\r$' &&
+    sed -n 2p "$log" | grep -Eq $'^-?[0-9.]+;-?[0-9.]+;-?[0-9.]+\r$'
+}
+check "a log row lands in C:\\TempLog_*.csv" wait_for 10 log_row
+
+# The settings dialog probes COM1 to COM16 and asks the system's list of ports for their names.
+settings_dialog=
+found_settings() {
+  settings_dialog=$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null | head -n 1)
+  [ -n "$settings_dialog" ]
+}
+settings_closed() { ! xdotool search --onlyvisible --name '^Einstellungen$' > /dev/null 2>&1; }
+menu_entry e  # "Einstellungen"
+check "\"Einstellungen\" opens its dialog" wait_for 20 found_settings
+if [ -n "$settings_dialog" ]; then
+  xdotool windowfocus --sync "$settings_dialog"
+  xdotool key Escape
+fi
+check "Escape closes it again" wait_for 10 settings_closed
+
+question=
+found_question() {
+  question=$(xdotool search --onlyvisible --name '^Vemro Control$' 2>/dev/null | grep -vx "$window" | head -n 1)
+  [ -n "$question" ]
+}
+menu_entry p b  # "Programm" -> "Beenden"
+check "\"Beenden\" asks \"Wirklich beenden\"" wait_for 10 found_question
+if [ -n "$question" ]; then
+  # "Ja" is the question's default button.
+  xdotool windowfocus --sync "$question"
+  xdotool key Return
+fi
+ended() { ! kill -0 "$program" 2>/dev/null; }
+check "\"Ja\" ends the program" wait_for 20 ended
+
+crlf_saved() {
+  local file=$work/app/Einstellungen.ini
+  grep -q $'^COMPort=1\r$' "$file" && grep -q $'^AkInterval=1\r$' "$file" && grep -q $'^Logging=True\r$' "$file"
+}
+check "Einstellungen.ini is saved with CR LF" crlf_saved
+
+echo "windows-smoke: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

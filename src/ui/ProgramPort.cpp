@@ -1,0 +1,90 @@
+// The program's port on Linux (QSerialPort) and on Windows (the Win32 port).
+#include "ui/ProgramPort.h"
+
+#include <QString>
+
+#include "ui/Cp1252.h"
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first: the device set-up headers build on it.
+#include <devguid.h>
+#include <setupapi.h>
+#endif
+
+namespace vemro::ui {
+
+#ifdef _WIN32
+
+namespace {
+
+// A device property from the system's list of ports as UTF-8; empty when it has none.
+std::string deviceProperty(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
+    wchar_t value[256] = {};
+    if (!::SetupDiGetDeviceRegistryPropertyW(set, &device, property, nullptr, reinterpret_cast<BYTE*>(value),
+                                             sizeof value - sizeof(wchar_t), nullptr)) {
+        return {};
+    }
+    return QString::fromWCharArray(value).toStdString();
+}
+
+// The entry of the system's list of ports whose port name is COMn.
+void describeFromPortList(std::int16_t n, ComPortDescription& d) {
+    const HDEVINFO set = ::SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (set == INVALID_HANDLE_VALUE) return;
+    const std::wstring wanted = L"COM" + std::to_wstring(n);
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    for (DWORD i = 0; ::SetupDiEnumDeviceInfo(set, i, &device); ++i) {
+        const HKEY key = ::SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+        if (key == INVALID_HANDLE_VALUE) continue;
+        wchar_t name[64] = {};
+        DWORD size = sizeof name - sizeof(wchar_t);
+        DWORD type = 0;
+        const bool match = ::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &size) ==
+                               ERROR_SUCCESS &&
+                           type == REG_SZ && wanted == name;
+        ::RegCloseKey(key);
+        if (!match) continue;
+        d.listed = true;
+        d.description = deviceProperty(set, device, SPDRP_FRIENDLYNAME);
+        d.manufacturer = deviceProperty(set, device, SPDRP_MFG);
+        break;
+    }
+    ::SetupDiDestroyDeviceInfoList(set);
+}
+
+}  // namespace
+
+void setDeviceTable(ProgramPort&, const DeviceMap&, const std::string&) {}
+
+ComPortDescription describePort(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
+    ComPortDescription d;
+    d.device = deviceForComPort(n, map, baseDir);
+    if (d.device.empty()) return d;
+    // Windows has no file to look at for a COM port: whether it is there shows when it is opened.
+    d.exists = true;
+    d.accessible = true;
+    describeFromPortList(n, d);
+    return d;
+}
+
+#else
+
+void setDeviceTable(ProgramPort& port, const DeviceMap& map, const std::string& baseDir) {
+    port.setDeviceMap(map, baseDir);
+}
+
+ComPortDescription describePort(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
+    return QtSerialPort::describe(n, map, baseDir);
+}
+
+#endif
+
+DeviceFacts SystemDeviceCatalogue::describe(std::int16_t n) const {
+    const ComPortDescription d = describePort(n, map_, baseDir_);
+    return {d.device, d.listed, toCp1252(QString::fromStdString(d.description)),
+            toCp1252(QString::fromStdString(d.manufacturer)), deviceAccessGroup(d.device)};
+}
+
+}  // namespace vemro::ui
