@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Vemro Control and runs the whole test suite: a short fuzzing run, the normal build's tests,
-# then the same tests in the AddressSanitizer + UndefinedBehaviorSanitizer build.
+# then the same tests in the AddressSanitizer + UndefinedBehaviorSanitizer build. The acceptance suite
+# (the built program driven through X under Xvfb) runs last, in the normal build and on its own, so
+# that its timings are taken on a machine that the other tests no longer load.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/install-deps.sh
@@ -15,7 +17,13 @@ for preset in default sanitize; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs"
   echo "== $preset tests"
-  ctest --preset "$preset" -j"$jobs"
+  ctest --preset "$preset" -j"$jobs" -LE acceptance
   # The fault-injection suite's own count of the cases that lost nothing.
   grep -h '^faults: [0-9]* cases' "${build_dir[$preset]}/Testing/Temporary/LastTest.log" || true
 done
+
+echo "== acceptance"
+status=0
+ctest --preset default -j"$jobs" -L acceptance || status=$?
+grep -h '^acceptance: [0-9]* cells' build/Testing/Temporary/LastTest.log || true
+exit "$status"

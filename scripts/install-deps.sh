@@ -9,6 +9,7 @@ vemro_packages=(
   libqcustomplot-dev
   libgtest-dev libgmock-dev
   fonts-liberation xvfb xauth
+  xdotool x11-utils imagemagick python3
 )
 
 vemro_missing=()
