@@ -58,6 +58,7 @@ class Context:
         self.ended = False        # the program ended through the cell's own "Ja"
         self.quit_asked = None    # when the last "Wirklich beenden" was asked for
         self.moment_index = None  # the transcript event the moment was taken from
+        self.question = None      # the open "Wirklich beenden", which only the quit actions answer
         self.toggle_time = None
         self.expected_settings = {"COMPort": {"1"}, "AkInterval": {str(rig.interval)}, "Logging": {"True"}}
 
@@ -67,23 +68,27 @@ class Context:
     # Boxes -----------------------------------------------------------------------------------------------
 
     def answer_boxes(self, settle=0.0):
-        """Answers every message box on screen with Space on its focused button, waiting `settle` seconds
-        for more to come; returns how many."""
+        """Answers the message boxes on screen, the topmost first, with Space on its focused button,
+        waiting `settle` seconds for more to come; returns how many closed. A box that does not close
+        (one under another that is modal) is left after a few tries."""
         answered = 0
+        tries = 0
         deadline = time.monotonic() + settle
-        while True:
-            boxes = self.rig.of_kind("box")
+        while tries < 12:
+            boxes = [b for b in self.rig.of_kind("box") if b["id"] != self.question]
             if not boxes:
                 if time.monotonic() >= deadline:
-                    return answered
+                    break
                 time.sleep(0.1)
                 continue
-            self.rig.screenshot(f"box-{self.boxes + answered + 1}.png")
-            box = boxes[-1]
+            tries += 1
+            self.rig.screenshot(f"box-{self.boxes + 1}.png")
+            box = boxes[0]  # xwininfo lists the top of the stack first
             self.rig.keys(box["id"], "space")
-            wait_until(lambda: box["id"] not in [w["id"] for w in self.rig.of_kind("box")], 3)
-            answered += 1
-            self.boxes += 1
+            if wait_until(lambda: box["id"] not in [w["id"] for w in self.rig.of_kind("box")], 3):
+                answered += 1
+                self.boxes += 1
+        return answered
 
     def wait_window(self, kind, timeout):
         """Waits for a window of that kind, answering the message boxes that come first."""
@@ -227,40 +232,51 @@ def reading_time(ctx):
 
 
 def quit_question(ctx):
-    rig = ctx.rig
+    """Asks to quit and reads the question; returns the boxes that came up over it meanwhile."""
     ctx.quit_asked = from_menu(ctx, "alt+p", "b")
-    box = ctx.wait_window("box", 5)
+    box = ctx.rig.wait_window("box", 5)
     if not box:
         raise CellFailure('"Wirklich beenden" did not appear')
-    return box
+    ctx.question = box["id"]
+    time.sleep(reading_time(ctx))
+    return [b for b in ctx.rig.of_kind("box") if b["id"] != ctx.question]
+
+
+def over_question(boxes):
+    return f' ({len(boxes)} message box(es) came up over "Wirklich beenden" while it was open)' if boxes else ""
 
 
 def act_quit_yes(ctx):
     rig = ctx.rig
-    box = quit_question(ctx)
-    time.sleep(reading_time(ctx))
-    sent = rig.keys(box["id"], "space")
+    over = quit_question(ctx)
+    sent = rig.keys(ctx.question, "space")
     ended = wait_until(lambda: not rig.alive(), QUIT_LIMIT + 15, 0.01)
     took = time.monotonic() - sent
     ctx.ended = True
-    if not ended or took > QUIT_LIMIT:
-        rig.screenshot("after-ja.png")
-        if not ended:
-            on_screen = sorted({w["kind"] for w in rig.windows()} - {"main"})
-            ctx.fail(f'still running 15 s after "Ja" (on screen: {", ".join(on_screen) or "the main window"})')
-            ctx.answer_boxes()
-            wait_until(lambda: not rig.alive(), 15)
-        else:
-            ctx.fail(f'ended {took:.2f} s after "Ja", more than {QUIT_LIMIT} s')
+    if ended and took <= QUIT_LIMIT:
+        return
+    rig.screenshot("after-ja.png")
+    if ended:
+        ctx.fail(f'ended {took:.2f} s after "Ja", more than {QUIT_LIMIT} s{over_question(over)}')
+        return
+    ctx.fail(f'still running 15 s after "Ja"{over_question(over)}')
+    # The user answers what came up and then the question once more.
+    ctx.answer_boxes()
+    if ctx.question in [w["id"] for w in rig.of_kind("box")]:
+        rig.keys(ctx.question, "space")
+    wait_until(lambda: not rig.alive(), 15)
 
 
 def act_quit_no(ctx):
     rig = ctx.rig
-    box = quit_question(ctx)
-    time.sleep(reading_time(ctx))
-    rig.keys(box["id"], "Escape")
-    if not ctx.wait_gone(box["id"], 3):
-        ctx.fail('"Wirklich beenden" did not close on Escape ("Nein")')
+    over = quit_question(ctx)
+    rig.keys(ctx.question, "Escape")
+    if not ctx.wait_gone(ctx.question, 3):
+        ctx.fail(f'"Wirklich beenden" did not close on Escape ("Nein"){over_question(over)}')
+        ctx.answer_boxes()
+        rig.keys(ctx.question, "Escape")
+        ctx.wait_gone(ctx.question, 10)
+    ctx.question = None
 
 
 def open_dialog(ctx, which, how):
@@ -466,9 +482,13 @@ def play(rig, action, state, moment):
     restore_plant(ctx)
     if ctx.trigger_time is not None:
         verify_moment(ctx)
-    if not ctx.ended and rig.alive():
-        after_action(ctx)
-        teardown(ctx)
+    if not ctx.ended:
+        try:
+            after_action(ctx)
+            if rig.alive():
+                teardown(ctx)
+        except CellFailure as e:
+            ctx.fail(str(e))
     judge_files(ctx)
     return ctx.failures
 

@@ -334,7 +334,10 @@ class Rig:
         return m.group(1).upper() if m else None
 
     def menubar_height(self):
-        w = [w for w in self.windows() if w["id"] == self.main][0]
+        found = [w for w in self.windows() if w["id"] == self.main]
+        if not found:
+            raise CellFailure("the main window has gone" + ("" if self.alive() else ": the program ended unasked"))
+        w = found[0]
         return w["height"] - 4695 // TWIPS
 
     def refreshing(self):
