@@ -163,7 +163,6 @@ def ready(ctx):
 
 def arrive(ctx):
     """Waits for the moment itself."""
-    t = ctx.rig.transcript
     if ctx.state == "hungup":
         return  # between cycles: refreshing was just switched on; the first tick is an interval away
     ctx.moment_index = wait_cycle_end(ctx)
@@ -279,13 +278,21 @@ def act_quit_no(ctx):
     ctx.question = None
 
 
-def open_dialog(ctx, which, how):
+def open_dialog(ctx, which, how, at_moment=True):
+    """Opens a module dialog from "Hardware" or by a double-click on its panel, at the cell's moment or
+    at once."""
     rig = ctx.rig
     if how == "menu":
-        from_menu(ctx, "alt+h", HARDWARE_KEY[which])
+        if at_moment:
+            from_menu(ctx, "alt+h", HARDWARE_KEY[which])
+        else:
+            rig.keys(rig.main, "alt+h", HARDWARE_KEY[which])
     else:
         x, y = PANEL_SPOT[which]
-        ctx.trigger(lambda: rig.double_click_twips(x, y))
+        if at_moment:
+            ctx.trigger(lambda: rig.double_click_twips(x, y))
+        else:
+            rig.double_click_twips(x, y)
     # A reading pass against a plant that does not answer ends with its message before the dialog shows.
     dialog = ctx.wait_window(DIALOG_TITLES[which], 30)
     if not dialog:
@@ -315,27 +322,11 @@ def act_dialog_ten_times(which):
     def act(ctx):
         for n in range(10):
             how = "menu" if n % 2 == 0 else "click"
-            if n == 0:
-                dialog = open_dialog(ctx, which, how)
-            else:
-                dialog = reopen_dialog(ctx, which, how)
+            dialog = open_dialog(ctx, which, how, at_moment=n == 0)
             close_dialog(ctx, dialog, "cancel" if how == "menu" else "closebox")
             if ctx.rig.of_kind("box"):
                 raise CellFailure(f"a message box appeared at opening {n + 1} of 10")
     return act
-
-
-def reopen_dialog(ctx, which, how):
-    rig = ctx.rig
-    if how == "menu":
-        rig.keys(rig.main, "alt+h", HARDWARE_KEY[which])
-    else:
-        x, y = PANEL_SPOT[which]
-        rig.double_click_twips(x, y)
-    dialog = ctx.wait_window(DIALOG_TITLES[which], 30)
-    if not dialog:
-        raise CellFailure(f"{DIALOG_TITLES[which]} did not open again ({how})")
-    return dialog
 
 
 def open_settings(ctx):

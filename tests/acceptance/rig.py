@@ -22,7 +22,6 @@ DIALOG_TITLES = {
     "settings": "Einstellungen",
     "chart": "Temperaturverlauf",
 }
-PROGRESS_TITLE = "Fortschritt"
 
 RX_MESSAGE = re.compile(r"^[12]: [a-z]+( \?| [0-9A-Za-z.,+-]+)?$")
 TX_MESSAGE = re.compile(r"^[^\\]*\\r$")
@@ -30,24 +29,21 @@ TRANSCRIPT_LINE = re.compile(r"^(\d+\.\d{3}) (RX|TX|CTL|NOTE|FLOOD) ?(.*)$")
 LOG_HEADER = "Raumtemperatur;Brennertemperatur;Kesseltemperatur"
 LOG_ROW = re.compile(r"^-?\d+([.,]\d+)?;-?\d+([.,]\d+)?;-?\d+([.,]\d+)?$")
 
-SETTINGS_LINES = [
-    "[Programm]",
-    "COMPort=1",
-    "AkInterval={interval}",
-    "Logging=True",
-    "PumpQuantum=10",
-    "[Heizung]",
-    "Adresse=1",
-    "Abfrage1=tempbrenner",
-    "Abfrage2=tempkessel",
-    "[Regler]",
-    "Adresse=2",
-    "Abfrage1=tempraum",
-    "[Schnittstellen]",
-    "COM1=ttyVEMRO",
-]
+# The settings that run.sh starts the program with (COM1 at the simulator's link beside the program),
+# each cell with its own interval and the log on.
+SETTINGS_SEED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "config", "Einstellungen.ini")
 # The only keys the program writes back when it ends.
 WRITTEN_KEYS = ("COMPort", "AkInterval", "Logging")
+
+
+def cell_settings(interval):
+    """The seed's lines, CR LF ended, with the interval and logging set."""
+    values = {"AkInterval": str(interval), "Logging": "True"}
+    lines = []
+    for line in open(SETTINGS_SEED, encoding="cp1252").read().splitlines():
+        key = line.partition("=")[0]
+        lines.append(f"{key}={values[key]}" if key in values else line)
+    return "".join(line + "\r\n" for line in lines).encode("cp1252")
 
 
 class CellFailure(Exception):
@@ -215,7 +211,7 @@ class Rig:
             os.link(self.program, target)
         except OSError:
             shutil.copy2(self.program, target)
-        self.settings_before = ("\r\n".join(SETTINGS_LINES).format(interval=self.interval) + "\r\n").encode("cp1252")
+        self.settings_before = cell_settings(self.interval)
         with open(self.settings_path, "wb") as f:
             f.write(self.settings_before)
 
