@@ -563,6 +563,7 @@ def run_cell(name, folder, program, modsim, attempts=3):
             return play(rig, action, state, moment)
         except MomentMissed as e:
             missed = str(e)
+            print(f"{name}: {missed}; running it again", flush=True)
         except CellFailure as e:
             rig.screenshot("failed.png")
             return [str(e)]
