@@ -53,6 +53,11 @@ private:
         void pump() override {
             if (!stop_) inner_.pump();
         }
+        // A stop requested during the wait ends it; from then on the pumps do nothing.
+        std::int64_t pumpUntil(std::int64_t maxPumps, const std::function<bool()>& ready) override {
+            if (stop_) return Pump::pumpUntil(maxPumps, ready);
+            return inner_.pumpUntil(maxPumps, [this, &ready] { return stop_ || (ready && ready()); });
+        }
 
     private:
         Pump& inner_;
