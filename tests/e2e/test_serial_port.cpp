@@ -23,10 +23,12 @@ using vemro::ui::QtPump;
 using vemro::ui::QtSerialPort;
 
 Q_DECLARE_METATYPE(PortError)
+Q_DECLARE_METATYPE(vemro::Readiness)
 
 namespace vemro {
 // Lets a failed comparison name the error.
 char* toString(PortError e) { return qstrdup(QByteArray::number(static_cast<int>(e))); }
+char* toString(Readiness r) { return qstrdup(QByteArray::number(static_cast<int>(r))); }
 }  // namespace vemro
 Q_DECLARE_METATYPE(QSerialPort::SerialPortError)
 
@@ -155,6 +157,39 @@ private slots:
         }
         QtPump pump(1);  // time-out after about 100 ms
         QCOMPARE(QByteArray::fromStdString(vemro::ReceiveAnswer(port, pump)), answer);
+    }
+
+    void readinessSaysWhatAReadWouldBring_data() {
+        QTest::addColumn<QString>("line");  // what happens on the line before the pumps
+        QTest::addColumn<vemro::Readiness>("readiness");
+        QTest::addColumn<PortError>("read");
+        QTest::newRow("silence") << "silence" << vemro::Readiness::Idle << PortError::None;
+        QTest::newRow("bytes arrive") << "bytes" << vemro::Readiness::Ready << PortError::None;
+        QTest::newRow("device gone") << "hang up" << vemro::Readiness::Ready << PortError::DeviceGone;
+    }
+    void readinessSaysWhatAReadWouldBring() {
+        QFETCH(QString, line);
+        QFETCH(vemro::Readiness, readiness);
+        QFETCH(PortError, read);
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        QtSerialPort port;
+        mapToPeer(port, peer);
+        QCOMPARE(port.open(), PortError::None);
+        QCOMPARE(port.readiness(), vemro::Readiness::Idle);
+        if (line == "bytes") peer.send("21\r");
+        if (line == "hang up") peer.hangUp();
+        // Bytes reach the port's buffer only while a pump processes its events.
+        QtPump pump(10);
+        vemro::pumpTimes(pump, 2000);
+        QCOMPARE(port.readiness(), readiness);
+        std::string received;
+        QCOMPARE(port.read(received), read);
+        QCOMPARE(received.empty(), line != "bytes");
+        // A read takes everything; a closed port fails at once.
+        if (read == PortError::None) QCOMPARE(port.readiness(), vemro::Readiness::Idle);
+        QCOMPARE(port.close(), PortError::None);
+        QCOMPARE(port.readiness(), vemro::Readiness::Ready);
     }
 
     void inputLenLimitsEachRead() {
