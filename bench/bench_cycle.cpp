@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
 #include "PlantBench.h"
@@ -35,6 +37,11 @@ public:
     void pump() override {
         ++count;
         inner_.pump();
+    }
+    std::int64_t pumpUntil(std::int64_t maxPumps, const std::function<bool()>& ready) override {
+        const std::int64_t ran = inner_.pumpUntil(maxPumps, ready);
+        count += ran;
+        return ran;
     }
     std::int64_t count = 0;
 
@@ -81,6 +88,19 @@ struct CycleFigures {
     double wireMs = 0;  // every byte at 19200 baud
     double ratio() const { return ms / (pumpMs + wireMs); }
 };
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// How often the main thread went to sleep and was woken: its voluntary context switches.
+std::int64_t mainThreadWakeups() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
 
 void print(const char* name, double value) { std::printf("%s=%.4f\n", name, value); }
 void print(const char* name, std::int64_t value) { std::printf("%s=%lld\n", name, static_cast<long long>(value)); }
@@ -132,6 +152,9 @@ int main(int argc, char** argv) {
     const double quantumMs = qtPump.quantumUs() / 1000.0;
     std::vector<CycleFigures> figures;
     std::int64_t missed = 0;
+    const auto runStart = Steady::now();
+    const double cpuStart = processCpuSeconds();
+    const std::int64_t wakeupsStart = mainThreadWakeups();
     for (int i = 0; i < cycles; ++i) {
         pump.count = 0;
         countedCom.transferred = 0;
@@ -148,6 +171,9 @@ int main(int argc, char** argv) {
         missed += cycle.missedAnswers() - missedBefore;
         QCoreApplication::processEvents();
     }
+    const double runSeconds = std::chrono::duration<double>(Steady::now() - runStart).count();
+    const double runCpu = processCpuSeconds() - cpuStart;
+    const std::int64_t runWakeups = mainThreadWakeups() - wakeupsStart;
 
     std::sort(figures.begin(), figures.end(),
               [](const CycleFigures& a, const CycleFigures& b) { return a.ratio() < b.ratio(); });
@@ -155,6 +181,8 @@ int main(int argc, char** argv) {
     print("cycle_overhead_ratio", median.ratio());
     print("cycle_overhead_ratio_max", figures.back().ratio());
     print("cycle_pump_ratio", median.ms / median.pumpMs);
+    print("cycle_cpu_ratio", runCpu / runSeconds);
+    print("cycle_wakeups_per_s", static_cast<double>(runWakeups) / runSeconds);
     print("cycle_ms", median.ms);
     print("cycle_pumps", median.pumps);
     print("cycle_pump_ms", median.pumpMs);
