@@ -1,4 +1,5 @@
-// Measures the Qt pump: how well N pumps keep time, what they cost, and how soon events and serial data are seen.
+// Measures the Qt pump: how well N pumps keep time, what they cost and how often they wake, and how soon
+// events and serial data are seen.
 #include <QApplication>
 #include <QObject>
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <ctime>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +33,13 @@ double processCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// How often the main thread went to sleep and was woken: its voluntary context switches.
+std::int64_t mainThreadWakeups() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -47,13 +56,20 @@ double quantile(std::vector<double> samples, double share) {
 void print(const char* name, double value) { std::printf("%s=%.4f\n", name, value); }
 void print(const char* name, std::int64_t value) { std::printf("%s=%lld\n", name, static_cast<long long>(value)); }
 
-// Wall time and process CPU time of `run`.
+struct Cost {
+    double wall = 0;             // seconds
+    double cpu = 0;              // process CPU seconds
+    std::int64_t wakeups = 0;    // of the main thread
+};
+
+// What `run` costs in wall time, CPU time and wake-ups.
 template <typename Run>
-std::pair<double, double> measure(Run run) {
+Cost measure(Run run) {
     const auto wall = Clock::now();
     const double cpu = processCpuSeconds();
+    const std::int64_t wakeups = mainThreadWakeups();
     run();
-    return {secondsSince(wall), processCpuSeconds() - cpu};
+    return {secondsSince(wall), processCpuSeconds() - cpu, mainThreadWakeups() - wakeups};
 }
 
 // A second thread posts events at scattered moments while the main thread only pumps; each event
@@ -129,8 +145,9 @@ int main(int argc, char** argv) {
     vemro::ui::QtPump pump(kQuantumUs);
     const double nominal = static_cast<double>(kPumps) * kQuantumUs * 1e-6;
 
-    const auto [pumpWall, pumpCpu] = measure([&] { vemro::pumpTimes(pump, kPumps); });
-    const auto [busyWall, busyCpu] = measure([] {
+    // A silent wait: nothing arrives, no event is posted.
+    const Cost wait = measure([&] { vemro::pumpTimes(pump, kPumps); });
+    const Cost busy = measure([] {
         for (std::int64_t i = 0; i < kPumps; ++i) QCoreApplication::processEvents();
     });
     const std::vector<double> events = eventLatencies(pump);
@@ -143,12 +160,14 @@ int main(int argc, char** argv) {
     print("pump_quantum_us", std::int64_t{kQuantumUs});
     print("pump_count", kPumps);
     print("pump_nominal_s", nominal);
-    print("pump_wall_s", pumpWall);
-    print("pump_pacing_ratio", pumpWall / nominal);
-    print("pump_cpu_ratio", pumpCpu / pumpWall);
-    print("busy_wall_s", busyWall);
-    print("busy_pacing_ratio", busyWall / nominal);
-    print("busy_cpu_ratio", busyCpu / busyWall);
+    print("pump_wall_s", wait.wall);
+    print("pump_pacing_ratio", wait.wall / nominal);
+    print("pump_cpu_ratio", wait.cpu / wait.wall);
+    print("pump_wakeups", wait.wakeups);
+    print("pump_wakeups_per_s", static_cast<double>(wait.wakeups) / wait.wall);
+    print("busy_wall_s", busy.wall);
+    print("busy_pacing_ratio", busy.wall / nominal);
+    print("busy_cpu_ratio", busy.cpu / busy.wall);
     print("pump_event_latency_ms", quantile(events, 0.99));
     print("pump_event_latency_p50_ms", quantile(events, 0.5));
     print("pump_event_latency_max_ms", quantile(events, 1.0));
