@@ -122,6 +122,7 @@ struct ReadinessCase {
     std::int64_t pumps;
     std::int64_t readsWhenTold;
 };
+void PrintTo(const ReadinessCase& c, std::ostream* os) { *os << c.name; }
 
 class ReceiveWithReadiness : public ::testing::TestWithParam<ReadinessCase> {};
 
