@@ -29,8 +29,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waking about once a millisecond keeps events prompt and costs under 1 % of a core; waking for
-// every pump of 10 us would cost about half of one.
+// Single pumps process events about once a millisecond: prompt enough, and under 1 % of a core,
+// where waking for every pump of 10 us would cost about half of one.
 constexpr auto kProcessInterval = std::chrono::milliseconds(1);
 // Falling further behind than this, or a handler that runs longer, means a stall or an idle time,
 // not a late wake-up to catch up on.
@@ -206,10 +206,11 @@ std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()
     Clock::time_point base = slot_;
     std::int64_t counted = 0;
     std::int64_t current = 0;
+    // The pump of this wait whose slot holds `t`.
     const auto pumpAt = [&](Clock::time_point t) {
         const auto into = t - base;
-        const std::int64_t k = into <= Clock::duration::zero() ? 1 : (into + quantum - Clock::duration(1)) / quantum;
-        return std::min(counted + std::max<std::int64_t>(k, 1), maxPumps);
+        const std::int64_t k = into <= Clock::duration::zero() ? 1 : (into - Clock::duration(1)) / quantum + 1;
+        return std::min(counted + k, maxPumps);
     };
 
     if (!wake_) wake_ = std::make_unique<WakeTimer>();
