@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <poll.h>
 #include <pty.h>
 #include <string>
 #include <sys/resource.h>
@@ -137,6 +138,41 @@ std::vector<double> readLatencies(vemro::ui::QtPump& pump) {
     return latencies;
 }
 
+// The same bytes across a pseudo-terminal to a thread that does nothing but wait in poll(): the delay
+// the kernel and the scheduler add by themselves, the floor of the figure above.
+std::vector<double> ptyLatencies() {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    std::vector<double> latencies;
+    for (int i = 0; i < kReadSamples; ++i) {
+        Clock::time_point written;  // read only after join()
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3) + std::chrono::microseconds((i * 379) % 1000));
+            written = Clock::now();
+            (void)::write(master, "21\r", 3);
+        });
+        pollfd fd{slave, POLLIN, 0};
+        const bool arrived = poll(&fd, 1, 1000) == 1;
+        const auto seen = Clock::now();
+        char buffer[16];
+        if (arrived) (void)::read(slave, buffer, sizeof buffer);
+        writer.join();
+        if (!arrived) {
+            latencies.clear();
+            break;
+        }
+        latencies.push_back(milliseconds(seen - written));
+    }
+    ::close(slave);
+    ::close(master);
+    return latencies;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +188,8 @@ int main(int argc, char** argv) {
     });
     const std::vector<double> events = eventLatencies(pump);
     const std::vector<double> reads = readLatencies(pump);
-    if (reads.empty()) {
+    const std::vector<double> floor = ptyLatencies();
+    if (reads.empty() || floor.empty()) {
         std::fprintf(stderr, "bench_pump: the pseudo-terminal exchange failed\n");
         return 1;
     }
@@ -174,5 +211,7 @@ int main(int argc, char** argv) {
     print("pump_read_latency_ms", quantile(reads, 0.99));
     print("pump_read_latency_p50_ms", quantile(reads, 0.5));
     print("pump_read_latency_max_ms", quantile(reads, 1.0));
+    print("pty_read_latency_ms", quantile(floor, 0.99));
+    print("pty_read_latency_p50_ms", quantile(floor, 0.5));
     return 0;
 }
