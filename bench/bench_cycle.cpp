@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
-#include <time.h>
 #include <vector>
 
 #include "PlantBench.h"
+#include "ProcessCost.h"
 #include "bus/PortSession.h"
 #include "config/Settings.h"
 #include "monitor/PollingCycle.h"
@@ -89,19 +88,6 @@ struct CycleFigures {
     double ratio() const { return ms / (pumpMs + wireMs); }
 };
 
-double processCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// How often the main thread went to sleep and was woken: its voluntary context switches.
-std::int64_t mainThreadWakeups() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
-
 void print(const char* name, double value) { std::printf("%s=%.4f\n", name, value); }
 void print(const char* name, std::int64_t value) { std::printf("%s=%lld\n", name, static_cast<long long>(value)); }
 
@@ -152,28 +138,24 @@ int main(int argc, char** argv) {
     const double quantumMs = qtPump.quantumUs() / 1000.0;
     std::vector<CycleFigures> figures;
     std::int64_t missed = 0;
-    const auto runStart = Steady::now();
-    const double cpuStart = processCpuSeconds();
-    const std::int64_t wakeupsStart = mainThreadWakeups();
-    for (int i = 0; i < cycles; ++i) {
-        pump.count = 0;
-        countedCom.transferred = 0;
-        const std::int16_t missedBefore = cycle.missedAnswers();
-        const auto start = Steady::now();
-        cycle.run();
-        CycleFigures f;
-        f.ms = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-        f.pumps = pump.count;
-        f.bytes = countedCom.transferred;
-        f.pumpMs = static_cast<double>(f.pumps) * quantumMs;
-        f.wireMs = static_cast<double>(f.bytes) * kBitsPerByte / kBitsPerSecond * 1000.0;
-        figures.push_back(f);
-        missed += cycle.missedAnswers() - missedBefore;
-        QCoreApplication::processEvents();
-    }
-    const double runSeconds = std::chrono::duration<double>(Steady::now() - runStart).count();
-    const double runCpu = processCpuSeconds() - cpuStart;
-    const std::int64_t runWakeups = mainThreadWakeups() - wakeupsStart;
+    const bench::Cost cost = bench::measure([&] {
+        for (int i = 0; i < cycles; ++i) {
+            pump.count = 0;
+            countedCom.transferred = 0;
+            const std::int16_t missedBefore = cycle.missedAnswers();
+            const auto start = Steady::now();
+            cycle.run();
+            CycleFigures f;
+            f.ms = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+            f.pumps = pump.count;
+            f.bytes = countedCom.transferred;
+            f.pumpMs = static_cast<double>(f.pumps) * quantumMs;
+            f.wireMs = static_cast<double>(f.bytes) * kBitsPerByte / kBitsPerSecond * 1000.0;
+            figures.push_back(f);
+            missed += cycle.missedAnswers() - missedBefore;
+            QCoreApplication::processEvents();
+        }
+    });
 
     std::sort(figures.begin(), figures.end(),
               [](const CycleFigures& a, const CycleFigures& b) { return a.ratio() < b.ratio(); });
@@ -181,8 +163,8 @@ int main(int argc, char** argv) {
     print("cycle_overhead_ratio", median.ratio());
     print("cycle_overhead_ratio_max", figures.back().ratio());
     print("cycle_pump_ratio", median.ms / median.pumpMs);
-    print("cycle_cpu_ratio", runCpu / runSeconds);
-    print("cycle_wakeups_per_s", static_cast<double>(runWakeups) / runSeconds);
+    print("cycle_cpu_ratio", cost.cpuRatio());
+    print("cycle_wakeups_per_s", cost.wakeupsPerSecond());
     print("cycle_ms", median.ms);
     print("cycle_pumps", median.pumps);
     print("cycle_pump_ms", median.pumpMs);

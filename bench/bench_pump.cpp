@@ -5,16 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <poll.h>
 #include <pty.h>
 #include <string>
-#include <sys/resource.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "ProcessCost.h"
 #include "bus/SerialLink.h"
 #include "ui/QtPump.h"
 #include "ui/QtSerialPort.h"
@@ -28,23 +27,6 @@ constexpr std::int64_t kPumps = 100000;
 constexpr int kEventSamples = 300;
 constexpr int kReadSamples = 200;
 
-double processCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// How often the main thread went to sleep and was woken: its voluntary context switches.
-std::int64_t mainThreadWakeups() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The value below which the given share of the samples lies.
@@ -56,22 +38,6 @@ double quantile(std::vector<double> samples, double share) {
 
 void print(const char* name, double value) { std::printf("%s=%.4f\n", name, value); }
 void print(const char* name, std::int64_t value) { std::printf("%s=%lld\n", name, static_cast<long long>(value)); }
-
-struct Cost {
-    double wall = 0;             // seconds
-    double cpu = 0;              // process CPU seconds
-    std::int64_t wakeups = 0;    // of the main thread
-};
-
-// What `run` costs in wall time, CPU time and wake-ups.
-template <typename Run>
-Cost measure(Run run) {
-    const auto wall = Clock::now();
-    const double cpu = processCpuSeconds();
-    const std::int64_t wakeups = mainThreadWakeups();
-    run();
-    return {secondsSince(wall), processCpuSeconds() - cpu, mainThreadWakeups() - wakeups};
-}
 
 // A second thread posts events at scattered moments while the main thread only pumps; each event
 // records how long it waited between posting and being handled.
@@ -182,8 +148,8 @@ int main(int argc, char** argv) {
     const double nominal = static_cast<double>(kPumps) * kQuantumUs * 1e-6;
 
     // A silent wait: nothing arrives, no event is posted.
-    const Cost wait = measure([&] { vemro::pumpTimes(pump, kPumps); });
-    const Cost busy = measure([] {
+    const vemro::bench::Cost wait = vemro::bench::measure([&] { vemro::pumpTimes(pump, kPumps); });
+    const vemro::bench::Cost busy = vemro::bench::measure([] {
         for (std::int64_t i = 0; i < kPumps; ++i) QCoreApplication::processEvents();
     });
     const std::vector<double> events = eventLatencies(pump);
@@ -199,12 +165,12 @@ int main(int argc, char** argv) {
     print("pump_nominal_s", nominal);
     print("pump_wall_s", wait.wall);
     print("pump_pacing_ratio", wait.wall / nominal);
-    print("pump_cpu_ratio", wait.cpu / wait.wall);
+    print("pump_cpu_ratio", wait.cpuRatio());
     print("pump_wakeups", wait.wakeups);
-    print("pump_wakeups_per_s", static_cast<double>(wait.wakeups) / wait.wall);
+    print("pump_wakeups_per_s", wait.wakeupsPerSecond());
     print("busy_wall_s", busy.wall);
     print("busy_pacing_ratio", busy.wall / nominal);
-    print("busy_cpu_ratio", busy.cpu / busy.wall);
+    print("busy_cpu_ratio", busy.cpuRatio());
     print("pump_event_latency_ms", quantile(events, 0.99));
     print("pump_event_latency_p50_ms", quantile(events, 0.5));
     print("pump_event_latency_max_ms", quantile(events, 1.0));
