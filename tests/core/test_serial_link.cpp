@@ -138,8 +138,9 @@ TEST_P(ReceiveWithReadiness, AnswerAndCountsDoNotDependOnIt) {
         port.readError = c.readError;
         EXPECT_EQ(ReceiveAnswer(port, pump), c.answer);
         EXPECT_EQ(pump.count(), c.pumps);
-        if (c.readError == PortError::None)
+        if (c.readError == PortError::None) {
             EXPECT_EQ(port.reads, told ? c.readsWhenTold : c.pumps - kReceiveLeadPumps);
+        }
     }
 }
 
