@@ -72,6 +72,7 @@ public:
         transferred += static_cast<std::int64_t>(received.size());
         return error;
     }
+    Readiness readiness() const override { return inner_.readiness(); }
 
     std::int64_t transferred = 0;
 
