@@ -110,6 +110,11 @@ public:
     void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) override {
         if (onSample) onSample(room, burner, tank);
     }
+    void disableCommands() override {}
+    void closeChart() override {}
+    void closeLater() override {}
+    void endProgram() override {}
+    std::string pathText(const std::string& path) const override { return path; }
 
     // Every message the cycle showed, oldest first.
     std::vector<std::string> messages;

@@ -1,4 +1,5 @@
 // Fuzz target: module answers read as poll values and setting fields, and setting messages built.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,14 +23,14 @@ void fail(const char* what, std::string_view detail = {}) {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool hasLineEnd(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-// "-"? digits ([.,] digits)?
+// "-"? digits ("," digits)?
 bool isNumberText(std::string_view s) {
     std::size_t i = 0;
     if (i < s.size() && s[i] == '-') ++i;
     const std::size_t wholeStart = i;
     while (i < s.size() && isDigit(s[i])) ++i;
     if (i == wholeStart) return false;
-    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+    if (i < s.size() && s[i] == ',') {
         const std::size_t fractionStart = ++i;
         while (i < s.size() && isDigit(s[i])) ++i;
         if (i == fractionStart) return false;
@@ -45,11 +46,15 @@ void checkPollAnswer(std::string_view answer) {
         return;
     }
     if (!isNumberText(value)) fail("poll value is no number", value);
-    const std::size_t at = answer.find(value, firstDigit == 0 ? 0 : firstDigit - 1);
+    // The answer sent the number with a comma or a point; the value shows a comma.
+    std::string withPoint = value;
+    std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+    const std::size_t from = firstDigit == 0 ? 0 : firstDigit - 1;
+    const std::size_t at = std::min(answer.find(value, from), answer.find(withPoint, from));
     if (at == std::string_view::npos || at > firstDigit) fail("poll value is not the first number", value);
-    // Val reads the value as far as its "." decimal part goes; a "," ends it. Plain decimals read as
-    // the C library reads them, correctly rounded; beyond the double range Val reports an overflow.
-    const std::string asRead = value.substr(0, value.find(','));
+    // With a point for its comma the value reads as the C library reads it, correctly rounded;
+    // beyond the double range Val reports an overflow.
+    const std::string& asRead = withPoint;
     const auto number = Val(asRead);
     const double reference = std::strtod(asRead.c_str(), nullptr);
     if (std::isinf(reference) ? number.has_value() : number != reference) fail("poll value reads wrongly", value);

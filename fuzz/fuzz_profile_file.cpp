@@ -14,6 +14,7 @@
 
 #include "config/ProfileFile.h"
 #include "config/Settings.h"
+#include "config/Windows1252.h"
 #include "support/Fakes.h"
 
 namespace {
@@ -46,6 +47,28 @@ void writeFile(std::string_view bytes) {
 std::string readFile() {
     std::ifstream in(gFile, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool isUtf16(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
+
+// The file as the reader sees it: a UTF-16 file one Windows-1252 byte per code unit, any other as it is.
+std::string readable(std::string_view bytes) {
+    if (!isUtf16(bytes)) return std::string(bytes);
+    const bool little = bytes[0] == '\xFF';
+    std::string text;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        text += windows1252FromUnicode(little ? first | second << 8 : first << 8 | second);
+    }
+    return text;
+}
+
+// A rewritten file keeps its encoding: a UTF-16 one its byte order mark and its odd last byte.
+bool sameEncoding(const std::string& before, const std::string& after) {
+    if (!isUtf16(before)) return !isUtf16(after);
+    if (after.compare(0, 2, before, 0, 2) != 0 || after.size() % 2 != before.size() % 2) return false;
+    return before.size() % 2 == 0 || after.back() == before.back();
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -184,15 +207,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     writeFile(input);
+    const std::string inputText = readable(input);
 
     std::vector<std::string> sections = {"Programm", " heizung\t", "A"};
     std::vector<std::string> keys = {"COMPort", "Abfrage1", "  k "};
     std::vector<std::string> values = {"1", "", "a b", "x=y", ";c", "[d]", std::string(300, 'w'), "\xE4\x80",
-                                       "\"q\"", " v", "v\r"};
+                                       "\"q\"", " v", "v\r", std::string("1\0x", 3)};
     std::size_t fromSections = 0;
     std::size_t fromKeys = 0;
-    for (const Line& l : splitLines(input)) {
-        const std::string_view content = std::string_view(input).substr(l.begin, l.contentEnd - l.begin);
+    for (const Line& l : splitLines(inputText)) {
+        const std::string_view content = std::string_view(inputText).substr(l.begin, l.contentEnd - l.begin);
         if (const std::size_t open = content.find('['); open != std::string_view::npos &&
                                                        fromSections < kNamesFromInput) {
             sections.emplace_back(content.substr(open + 1, content.find(']', open) - open - 1));
@@ -236,12 +260,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!written) {
         if (now != old) fail("refused write changed the file");
     } else {
-        if (!onlyTheKeyChanged(old, now, section, key, value)) fail("other lines changed", section + "/" + key);
+        if (!sameEncoding(old, now)) fail("encoding of the file changed");
+        if (!onlyTheKeyChanged(readable(old), readable(now), section, key, value))
+            fail("other lines changed", section + "/" + key);
         const std::string back = ReadIni(gDir, kBase, section, key);
-        const bool plain = !value.empty() && !isBlank(value.front()) && !isBlank(value.back()) &&
-                           value.front() != '"' && value.front() != '\'' && value.back() != '"' &&
-                           value.back() != '\'';
-        if ((plain || value.empty()) && back != value.substr(0, kProfileValueMax)) fail("read back", value);
+        // A value reads back up to a NUL byte.
+        const std::string stored = value.substr(0, value.find('\0'));
+        const bool plain = !stored.empty() && !isBlank(stored.front()) && !isBlank(stored.back()) &&
+                           stored.front() != '"' && stored.front() != '\'' && stored.back() != '"' &&
+                           stored.back() != '\'';
+        if ((plain || stored.empty()) && back != stored.substr(0, kProfileValueMax)) fail("read back", value);
         std::size_t i = 0;
         for (const std::string& s : readSections) {
             for (const std::string& k : readKeys) {

@@ -9,6 +9,7 @@ vemro_packages=(
   libqcustomplot-dev
   libgtest-dev libgmock-dev
   fonts-liberation xvfb xauth
+  dpkg-dev file desktop-file-utils xdotool x11-utils
 )
 
 vemro_missing=()

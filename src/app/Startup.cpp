@@ -2,6 +2,7 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <csignal>
 #include <memory>
 #include <utility>
 
@@ -12,6 +13,12 @@
 #include "ui/Program.h"
 
 namespace vemro {
+
+void prepareProcess() {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 frmStart* showSplash(std::function<void()> showMainWindow) {
     auto* splash = new frmStart(std::move(showMainWindow));

@@ -14,6 +14,11 @@ namespace ui {
 class Program;
 }
 
+// What every start of the program sets first, before the toolkit: a write that reaches a file-size
+// limit (`ulimit -f`, a service's limit) fails with EFBIG instead of ending the process, so the log's
+// write-failure message and the failed-save warning appear as on a full disk.
+void prepareProcess();
+
 // Shows the splash window frmStart; 2000 ms later `showMainWindow` runs (it loads and shows the main
 // window) and the splash window closes and goes.
 frmStart* showSplash(std::function<void()> showMainWindow);

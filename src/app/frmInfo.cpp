@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "ui/Cp1252.h"
+#include "ui/DialogKeys.h"
 #include "ui/MessageBox.h"
 #include "ui/Twips.h"
 
@@ -41,6 +42,7 @@ frmInfo::frmInfo(const Settings& settings, QWidget* parent)
     lbl_info->setGeometry(ui::twipsRect(120, 120, 4335, 2775));
     // The carriage returns show as line breaks, as in every message of the program.
     lbl_info->setText(ui::messageDisplayText(informationText(settings.SchoolWebAddress)));
+    ui::useDialogKeys(this);
 }
 
 }  // namespace vemro

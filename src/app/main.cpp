@@ -9,6 +9,7 @@
 #include "ui/Program.h"
 
 int main(int argc, char** argv) {
+    vemro::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(vemro::kApplicationTitle));
 

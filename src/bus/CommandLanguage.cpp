@@ -39,11 +39,13 @@ std::string readPollAnswer(std::string_view answer) {
     std::size_t begin = (first > 0 && answer[first - 1] == '-') ? first - 1 : first;
     std::size_t end = first;
     while (end < answer.size() && isDigit(answer[end])) ++end;
+    std::string value(answer.substr(begin, end - begin));
     if (end + 1 < answer.size() && (answer[end] == '.' || answer[end] == ',') && isDigit(answer[end + 1])) {
-        end += 2;
+        const std::size_t fraction = ++end;
         while (end < answer.size() && isDigit(answer[end])) ++end;
+        value.append(",").append(answer.substr(fraction, end - fraction));
     }
-    return std::string(answer.substr(begin, end - begin));
+    return value;
 }
 
 std::string readSettingAnswer(std::string_view answer) {

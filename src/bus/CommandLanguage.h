@@ -19,9 +19,10 @@ std::string moduleStop(std::string_view prefix);
 std::string heaterStartUp(std::string_view prefix);
 
 // The value shown for a poll answer: its first number, with a minus sign directly before it and one
-// decimal separator ("." or ",") followed by digits kept as sent ("-5.5\r" gives "-5.5", "65 C\r"
-// gives "65"); empty when the answer holds no digit. An empty answer is a missed answer, which the
-// caller decides on before reading it.
+// decimal separator ("." or ",") followed by digits, shown as a decimal comma ("-5.5\r" gives "-5,5",
+// "20,9\r" "20,9", "65 C\r" "65"), so that the log's semicolon-separated rows read as numbers in a
+// German spreadsheet; empty when the answer holds no digit. An empty answer is a missed answer, which
+// the caller decides on before reading it.
 std::string readPollAnswer(std::string_view answer);
 
 // The field text of a setting answer: the answer up to its line end, without carriage return or line

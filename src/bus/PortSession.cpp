@@ -45,4 +45,9 @@ PortSession SharedPort::open(std::int16_t comPortNumber, bool resetReadLength) {
 
 void SharedPort::release() { held_ = false; }
 
+SharedPort::Use::~Use() {
+    if (--port_.uses_ > 0 || !port_.whenIdle_) return;
+    std::exchange(port_.whenIdle_, nullptr)();
+}
+
 }  // namespace vemro

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "bus/SerialPort.h"
 
@@ -35,12 +37,34 @@ private:
     PortError error_ = PortError::None;
 };
 
-// The port object `Com` as its users share it.
+// The port object `Com` as its users share it, and the program's end as they keep it.
 class SharedPort {
 public:
     explicit SharedPort(SerialPort& com) : com_(com) {}
     SharedPort(const SharedPort&) = delete;
     SharedPort& operator=(const SharedPort&) = delete;
+
+    // Marks an entry point of one of the port's users (the polling cycle, a dialog's pass) as being on
+    // the stack for the Use's lifetime, with or without a session.
+    class Use {
+    public:
+        explicit Use(SharedPort& port) : port_(port) { ++port_.uses_; }
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        SharedPort& port_;
+    };
+    // True while a Use lives.
+    bool inUse() const { return uses_ > 0; }
+
+    // The program ends: from now on no cycle or pass starts, a reading pass stops after its current
+    // exchange, and a sending pass runs to its end so that a module never keeps half of an edit.
+    void requestEnd() { endRequested_ = true; }
+    bool endRequested() const { return endRequested_; }
+    // `then` runs once, when the last Use now alive leaves the stack.
+    void whenIdle(std::function<void()> then) { whenIdle_ = std::move(then); }
 
     // The port use pattern: clear the error state, select `comPortNumber`, optionally set the read
     // length to 0 (the polling cycle), open. Fails without touching the port when a session holds it.
@@ -56,6 +80,9 @@ private:
 
     SerialPort& com_;
     bool held_ = false;
+    int uses_ = 0;
+    bool endRequested_ = false;
+    std::function<void()> whenIdle_;
 };
 
 }  // namespace vemro

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "config/Windows1252.h"
+
 namespace vemro {
 namespace {
 
@@ -97,7 +99,10 @@ LineInfo classify(std::string_view text, const Line& line) {
     return {LineKind::Key, trimBlanks(content.substr(0, eq)), trimBlanks(content.substr(eq + 1))};
 }
 
+// A value ends at a NUL byte, as the C string that the profile functions hand over does; the blanks
+// before it and the quotes around what is left go as for any value.
 std::string valueRead(std::string_view raw) {
+    if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos) raw = trimBlanks(raw.substr(0, nul));
     if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front()) {
         raw = raw.substr(1, raw.size() - 2);
     }
@@ -125,6 +130,83 @@ ReadResult readWholeFile(const std::string& path, std::string& out) {
     }
     ::close(fd);
     return ReadResult::Ok;
+}
+
+// A file's text as the reader sees it. A file that starts with a UTF-16 byte order mark (as Windows
+// saves "Unicode" text) is read and written in UTF-16 of that byte order, as the profile functions do:
+// each code unit is one Windows-1252 byte here ("?" for a character the code page cannot hold), so
+// positions in the text are positions in the file's code units, and lines that are not rewritten keep
+// their code units exactly. Any other file is Windows-1252 bytes as they stand.
+class ProfileText {
+public:
+    explicit ProfileText(std::string bytes) {
+        if (bytes.starts_with(kUtf16LeBom)) {
+            encoding_ = Encoding::Utf16Le;
+        } else if (bytes.starts_with(kUtf16BeBom)) {
+            encoding_ = Encoding::Utf16Be;
+        } else {
+            text_ = std::move(bytes);
+            return;
+        }
+        const std::size_t units = (bytes.size() - 2) / 2;
+        units_.reserve(units);
+        text_.reserve(units);
+        for (std::size_t i = 0; i < units; ++i) {
+            const auto first = static_cast<unsigned char>(bytes[2 + 2 * i]);
+            const auto second = static_cast<unsigned char>(bytes[3 + 2 * i]);
+            const auto unit = static_cast<char16_t>(encoding_ == Encoding::Utf16Le ? first | second << 8
+                                                                                   : first << 8 | second);
+            units_ += unit;
+            text_ += windows1252FromUnicode(unit);
+        }
+        // Half a code unit at the end stays the file's last byte.
+        if (bytes.size() % 2 != 0) oddLastByte_ = bytes.back();
+    }
+
+    const std::string& text() const { return text_; }
+
+    // Replaces `removed` bytes at `at` of the text with the Windows-1252 text `inserted`.
+    void replace(std::size_t at, std::size_t removed, std::string_view inserted) {
+        text_.replace(at, removed, inserted);
+        if (encoding_ == Encoding::Bytes) return;
+        std::u16string units;
+        units.reserve(inserted.size());
+        for (char c : inserted) units += unicodeFromWindows1252(static_cast<unsigned char>(c));
+        units_.replace(at, removed, units);
+    }
+
+    // The file's bytes.
+    std::string bytes() const {
+        if (encoding_ == Encoding::Bytes) return text_;
+        const bool little = encoding_ == Encoding::Utf16Le;
+        std::string bytes(little ? kUtf16LeBom : kUtf16BeBom);
+        bytes.reserve(2 + 2 * units_.size() + 1);
+        for (const char16_t unit : units_) {
+            const auto low = static_cast<char>(unit & 0xFF);
+            const auto high = static_cast<char>(unit >> 8);
+            bytes += little ? low : high;
+            bytes += little ? high : low;
+        }
+        if (oddLastByte_) bytes += *oddLastByte_;
+        return bytes;
+    }
+
+private:
+    enum class Encoding { Bytes, Utf16Le, Utf16Be };
+    static constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+    static constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+
+    Encoding encoding_ = Encoding::Bytes;
+    std::string text_;
+    std::u16string units_;
+    std::optional<char> oddLastByte_;
+};
+
+// The text of the profile file at `path`; a missing or unreadable file is an empty one.
+std::string readProfileText(const std::string& path) {
+    std::string bytes;
+    if (readWholeFile(path, bytes) != ReadResult::Ok) return {};
+    return ProfileText(std::move(bytes)).text();
 }
 
 std::string findValue(std::string_view text, std::string_view section, std::string_view key) {
@@ -157,7 +239,8 @@ bool entryAllowed(const ProfileEntry& e) {
 
 // Sets one key in the file's text. Lines that are not rewritten keep their bytes and their own line
 // ends; every line this writes ends with CR LF.
-void applyEntry(std::string& text, const ProfileEntry& e) {
+void applyEntry(ProfileText& file, const ProfileEntry& e) {
+    const std::string_view text = file.text();
     const std::string_view section = trimBlanks(e.section);
     const std::string_view key = trimBlanks(e.key);
     bool inSection = false;
@@ -176,7 +259,7 @@ void applyEntry(std::string& text, const ProfileEntry& e) {
             if (sameName(info.name, key)) {
                 // The file's spelling of the key stays; blanks around it and "=" do not.
                 const std::string replaced = std::string(info.name) + "=" + e.value + std::string(kLineEnd);
-                text.replace(line.begin, line.end - line.begin, replaced);
+                file.replace(line.begin, line.end - line.begin, replaced);
                 return;
             }
             last = line;
@@ -186,13 +269,13 @@ void applyEntry(std::string& text, const ProfileEntry& e) {
     if (inSection) {
         if (last.contentEnd == last.end) added = kLineEnd;
         added += std::string(key) + "=" + e.value + std::string(kLineEnd);
-        text.insert(last.end, added);
+        file.replace(last.end, 0, added);
         return;
     }
     if (text.size() > bodyStart(text) && text.back() != '\n' && text.back() != '\r') added = kLineEnd;
     added += "[" + std::string(section) + "]" + std::string(kLineEnd) + std::string(key) + "=" + e.value +
              std::string(kLineEnd);
-    text += added;
+    file.replace(text.size(), 0, added);
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -257,6 +340,23 @@ bool replaceFile(const std::string& path, std::string_view text, std::optional<m
     return true;
 }
 
+// The file that `path` names: a settings file that is a link is read and rewritten where the link
+// points, and the link stays; a link that points to no file yet has it created there. nullopt for a
+// link that cannot be read or a loop of links.
+std::optional<std::string> linkTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    constexpr int kMaxLinks = 40;
+    fs::path file(path);
+    for (int links = 0; links < kMaxLinks; ++links) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(file, error))) return file.string();
+        const fs::path target = fs::read_symlink(file, error);
+        if (error) return std::nullopt;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string profilePath(const std::string& dir, const std::string& baseName) {
@@ -266,9 +366,7 @@ std::string profilePath(const std::string& dir, const std::string& baseName) {
 
 std::string ReadIni(const std::string& dir, const std::string& baseName, const std::string& section,
                     const std::string& key) {
-    std::string text;
-    if (readWholeFile(profilePath(dir, baseName), text) != ReadResult::Ok) return {};
-    return findValue(text, trimBlanks(section), trimBlanks(key));
+    return findValue(readProfileText(profilePath(dir, baseName)), trimBlanks(section), trimBlanks(key));
 }
 
 bool WriteIni(const std::string& dir, const std::string& baseName, const std::string& section,
@@ -282,17 +380,12 @@ bool WriteIniEntries(const std::string& dir, const std::string& baseName,
     for (const ProfileEntry& e : entries) {
         if (!entryAllowed(e)) return false;
     }
-    std::string path = profilePath(dir, baseName);
-    // A settings file that is a link is rewritten where the link points, and the link stays.
+    const std::optional<std::string> target = linkTarget(profilePath(dir, baseName));
+    if (!target) return false;
+    const std::string& path = *target;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* target = ::realpath(path.c_str(), nullptr);
-        if (target == nullptr) return false;
-        path = target;
-        std::free(target);
-    }
-    std::string text;
-    const ReadResult read = readWholeFile(path, text);
+    std::string bytes;
+    const ReadResult read = readWholeFile(path, bytes);
     if (read == ReadResult::Failed) return false;
     std::optional<mode_t> mode;
     if (read == ReadResult::Ok) {
@@ -301,13 +394,13 @@ bool WriteIniEntries(const std::string& dir, const std::string& baseName,
         if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return false;
         mode = st.st_mode & 07777;
     }
-    for (const ProfileEntry& e : entries) applyEntry(text, e);
-    return replaceFile(path, text, mode);
+    ProfileText file(std::move(bytes));
+    for (const ProfileEntry& e : entries) applyEntry(file, e);
+    return replaceFile(path, file.bytes(), mode);
 }
 
 ProfileSnapshot::ProfileSnapshot(const std::string& dir, const std::string& baseName) {
-    std::string text;
-    if (readWholeFile(profilePath(dir, baseName), text) != ReadResult::Ok) return;
+    const std::string text = readProfileText(profilePath(dir, baseName));
     std::map<std::string, std::string>* current = nullptr;  // null in a repeated section
     std::size_t pos = bodyStart(text);
     Line line;
@@ -328,6 +421,11 @@ std::string ProfileSnapshot::value(std::string_view section, std::string_view ke
     if (s == sections_.end()) return {};
     const auto k = s->second.find(foldedName(trimBlanks(key)));
     return k == s->second.end() ? std::string() : k->second;
+}
+
+bool ProfileSnapshot::contains(std::string_view section, std::string_view key) const {
+    const auto s = sections_.find(foldedName(trimBlanks(section)));
+    return s != sections_.end() && s->second.contains(foldedName(trimBlanks(key)));
 }
 
 }  // namespace vemro

@@ -46,6 +46,8 @@ public:
     ProfileSnapshot(const std::string& dir, const std::string& baseName);
     // What ReadIni would return for `section` and `key`.
     std::string value(std::string_view section, std::string_view key) const;
+    // True when `section` holds `key`, even with an empty value.
+    bool contains(std::string_view section, std::string_view key) const;
 
 private:
     std::map<std::string, std::map<std::string, std::string>> sections_;  // by names in folded case

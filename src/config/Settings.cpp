@@ -9,7 +9,6 @@
 namespace vemro {
 namespace {
 
-constexpr int kComPortsMapped = 16;
 constexpr int kPumpQuantumMaxUs = 100000;
 
 std::vector<std::string> readQueries(const ProfileSnapshot& file, const std::string& section) {
@@ -55,9 +54,10 @@ void LoadSettings(Settings& s, SerialPort& com) {
     s.LogDirectory = file.value("Programm", "LogVerzeichnis");
     s.SchoolWebAddress = file.value("Programm", "Webadresse");
     s.SerialDevices.clear();
-    for (int n = 1; n <= kComPortsMapped; ++n) {
-        std::string device = file.value("Schnittstellen", "COM" + std::to_string(n));
-        if (!device.empty()) s.SerialDevices.emplace(n, std::move(device));
+    // An entry left empty is kept: it takes the number's default device away.
+    for (int n = kFirstComPort; n <= kLastComPort; ++n) {
+        const std::string key = "COM" + std::to_string(n);
+        if (file.contains("Schnittstellen", key)) s.SerialDevices.emplace(n, file.value("Schnittstellen", key));
     }
 }
 

@@ -11,6 +11,9 @@
 namespace vemro {
 
 inline constexpr int kDefaultPumpQuantumUs = 10;  // a silent module then times out after about 1 s
+// The longest polling interval: RefreshSeconds * 1000 ms must fit the timer's 16-bit interval.
+inline constexpr std::int16_t kMaxRefreshSeconds = 32;
+inline constexpr std::int16_t kMillisecondsPerSecond = 1000;
 
 struct Settings {
     // The folder that holds the settings file (the program's folder, or the user's configuration
@@ -31,7 +34,7 @@ struct Settings {
     int PumpQuantumUs = kDefaultPumpQuantumUs;  // "Programm"/"PumpQuantum", microseconds per pump
     std::string LogDirectory;                   // "Programm"/"LogVerzeichnis"; empty = the default
     std::string SchoolWebAddress;               // "Programm"/"Webadresse"; empty = the default
-    DeviceMap SerialDevices;                    // "Schnittstellen"/"COM1".."COM16"
+    DeviceMap SerialDevices;                    // "Schnittstellen"/"COM1".."COM16", empty ones too
 };
 
 // The full path of the settings file: SettingsDir + "/" + SettingsBaseName + ".ini".

@@ -1,42 +1,31 @@
-// The program settings dialog: its controls, the port probe and the checks of OK.
+// The program settings dialog: its controls, and what the core's port probe and OK's checks decide.
 #include "config/frmEinstellungen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringList>
-#include <algorithm>
-#include <cstdint>
+#include <QTextDocument>
 #include <optional>
+#include <string>
 #include <utility>
-#include <vector>
 
-#include "config/Conversions.h"
 #include "ui/Cp1252.h"
+#include "ui/DialogKeys.h"
 #include "ui/MessageBox.h"
 #include "ui/QtSerialPort.h"
 #include "ui/Twips.h"
-
-#ifndef _WIN32
-#include <grp.h>
-#include <sys/stat.h>
-#endif
 
 namespace vemro {
 
 namespace {
 
-constexpr std::int16_t kFirstComPort = 1;
-constexpr std::int16_t kLastComPort = 16;
-constexpr std::int16_t kMaxRefreshSeconds = 32;  // 32 * 1000 ms is the last interval that fits 16 bits
-constexpr int kMillisecondsPerSecond = 1000;
-
-constexpr char kIntervalMissing[] = "Bitte Aktualisierung eintragen";
-constexpr char kIntervalOutOfRange[] = "Bitte eine Aktualisierung von 0 bis 32 Sekunden eintragen";
-constexpr char kPortUnknown[] = "Bitte einen COM-Port wie COM1 eintragen";
+// The device line's row below the port list.
+constexpr int kDeviceLineTop = 720;
+constexpr int kDeviceLineHeight = 255;
 
 QString text(const char* cp1252) { return ui::fromCp1252(cp1252); }
 
@@ -75,60 +64,9 @@ void fitCaption(QWidget* control) {
     }
 }
 
-// The interval as OK takes it: the number at the start of the text, halves to the even neighbour.
-// The original had no range check, yet formed the timer's milliseconds as a 16-bit number (at most
-// 32 s) and the timer takes no negative interval: outside 0 to 32 s the entry is refused, as an empty
-// one is, instead of overflowing or being clamped to an interval nobody chose.
-std::optional<std::int16_t> refreshSecondsFrom(const std::string& entry) {
-    const std::optional<double> number = Val(entry);
-    const std::optional<std::int16_t> seconds = number ? toInt16(*number) : std::nullopt;
-    if (!seconds || *seconds < 0 || *seconds > kMaxRefreshSeconds) return std::nullopt;
-    return seconds;
-}
-
-// The port number of an entry "COM" + number. The original took whatever followed the first three
-// characters and failed with a run-time error on anything that was not a number; here "COM" in any
-// letter case followed by a number from 1 is accepted (blanks around it aside) and every other text
-// is refused with a message, so that a mistyped port neither goes unnoticed nor ends the program.
-std::optional<std::int16_t> comPortNumberFrom(const QString& entry) {
-    const QString trimmed = entry.trimmed();
-    if (!trimmed.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) return std::nullopt;
-    const QString digits = trimmed.mid(3);
-    if (digits.isEmpty()) return std::nullopt;
-    for (QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    }
-    bool ok = false;
-    const int number = digits.toInt(&ok);
-    if (!ok || number < 1 || number > INT16_MAX) return std::nullopt;
-    return static_cast<std::int16_t>(number);
-}
-
-// What the list says of an entry: the device behind it and, where the system knows them, the adapter's
-// description and manufacturer.
-QString deviceToolTip(const ui::ComPortDescription& d) {
-    QString tip = QString::fromStdString(d.device);
-    if (!d.description.empty()) tip += QLatin1String(": ") + QString::fromStdString(d.description);
-    if (!d.manufacturer.empty()) tip += QLatin1String(" (") + QString::fromStdString(d.manufacturer) + ')';
-    return tip;
-}
-
-// What lets this user open `device`: membership in the group that may read and write it, where there
-// is such a group (root's group is no remedy); otherwise only a change of the device's permissions.
-QString permissionRemedy(const std::string& device) {
-#ifndef _WIN32
-    struct stat st {};
-    constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
-    if (::stat(device.c_str(), &st) == 0 && st.st_gid != 0 && (st.st_mode & kGroupReadWrite) == kGroupReadWrite) {
-        const group* g = ::getgrgid(st.st_gid);
-        const QString name = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
-        return text("Benutzer zur Gruppe ") + name + text(" hinzuf\xFC" "gen und neu anmelden.");
-    }
-#else
-    (void)device;
-#endif
-    return text("Zugriffsrechte des Ger\xE4" "ts pr\xFC" "fen.");
-}
+// Texts from a device, the settings file or the system as a tooltip: a tooltip that looks like markup
+// is drawn as rich text, so the text goes in escaped and is shown as it is.
+QString plainToolTip(const QString& text) { return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal); }
 
 }  // namespace
 
@@ -147,6 +85,7 @@ frmEinstellungen::frmEinstellungen(Settings& settings, SharedPort& port, ReloadI
     // The current port is not preselected: an untouched list leaves it as it is.
     cmb_comports_->setCurrentIndex(-1);
     cmb_comports_->clearEditText();
+    ui::useDialogKeys(this);
 }
 
 void frmEinstellungen::buildControls() {
@@ -165,6 +104,7 @@ void frmEinstellungen::buildControls() {
     cmb_comports_->setEditable(true);
     cmb_comports_->setInsertPolicy(QComboBox::NoInsert);
     cmb_comports_->setToolTip(text("W\xE4" "hlen sie den COM-Port des RS485 Adapters aus"));
+    connect(cmb_comports_, &QComboBox::currentTextChanged, this, &frmEinstellungen::showDevice);
 
     QGroupBox* refresh = frame(this, "frame_refresh", "Aktualisierung", 0, 1080, 4215, 1215);
     label(refresh, "Label1", "Alle ", 720, 405, 375, 255);
@@ -186,6 +126,11 @@ void frmEinstellungen::buildControls() {
     for (QLabel* l : findChildren<QLabel*>()) fitCaption(l);
     fitCaption(chk_logging_);
 
+    // Made after the captions are fitted: its texts vary and are shortened rather than shrunk.
+    lbl_geraet_ = control<QLabel>(comPort, "lbl_geraet", 720, kDeviceLineTop, 3375, kDeviceLineHeight);
+    lbl_geraet_->setTextFormat(Qt::PlainText);
+    lbl_geraet_->hide();
+
     lbl_hinweis_ = control<QLabel>(this, "lbl_hinweis", 120, 3840, 3975, 255);
     lbl_hinweis_->setTextFormat(Qt::PlainText);
     lbl_hinweis_->setWordWrap(true);
@@ -198,65 +143,25 @@ void frmEinstellungen::buildControls() {
 }
 
 void frmEinstellungen::FillComPortList() {
-    // A session that holds Com belongs to a polling cycle or a module dialog waiting for an answer
-    // below this dialog: closing its port would break that exchange. Its port is listed, since it is
-    // present, and stays untouched; the other numbers are tried on a port object of their own with the
-    // same device table, which the holder never notices. Without a holder the probe uses Com itself.
-    const bool held = port_.held();
-    const std::int16_t heldNumber = held ? port_.com().commPort() : 0;
-    std::optional<ui::QtSerialPort> spare;
-    if (held) {
-        spare.emplace();
-        spare->setDeviceMap(settings_.SerialDevices, settings_.SettingsDir);
-    }
-    SerialPort& probe = held ? static_cast<SerialPort&>(*spare) : port_.com();
+    // The probe's port while a session holds Com, over the same devices as Com.
+    ui::QtSerialPort spare;
+    spare.setDeviceMap(settings_.SerialDevices, settings_.SettingsDir);
+    const ui::QtDeviceCatalogue catalogue(settings_.SerialDevices, settings_.SettingsDir);
+    probe_ = vemro::FillComPortList(port_, spare, settings_, catalogue);
 
-    // Devices this user may not open, by what would let them, in the order of the probe.
-    std::vector<std::pair<QString, QStringList>> refused;
-    // Asking the system about a device takes a while; only listed and refused ports need it.
-    const auto describe = [this](std::int16_t n) {
-        return ui::QtSerialPort::describe(n, settings_.SerialDevices, settings_.SettingsDir);
-    };
-    const auto list = [&](std::int16_t n) {
-        cmb_comports_->addItem(QStringLiteral("COM%1").arg(n));
-        cmb_comports_->setItemData(cmb_comports_->count() - 1, deviceToolTip(describe(n)), Qt::ToolTipRole);
-    };
-    for (std::int16_t n = kFirstComPort; n <= kLastComPort; ++n) {
-        if (held && n == heldNumber) {
-            list(n);
-            continue;
-        }
-        // Every step is tried; the first failure keeps the port off the list. A port left open by
-        // nobody is closed before its number changes, so that the new number takes.
-        ErrorState errors;
-        if (probe.isOpen()) errors.note(probe.close());
-        errors.note(probe.setCommPort(n));
-        errors.note(probe.setSettings(settings_.PortSettings));
-        errors.note(probe.setHandshaking(0));
-        errors.note(probe.setInputMode(0));
-        const PortError opened = probe.open();
-        errors.note(opened);
-        const bool present = !errors.failed();
-        // Closed whatever failed: the probe leaves the port object closed.
-        if (probe.isOpen()) (void)probe.close();
-        if (present) {
-            list(n);
-        } else if (opened == PortError::NoPermission) {
-            const std::string device = describe(n).device;
-            const QString remedy = permissionRemedy(device);
-            auto same = std::find_if(refused.begin(), refused.end(), [&](const auto& r) { return r.first == remedy; });
-            if (same == refused.end()) same = refused.insert(refused.end(), {remedy, {}});
-            same->second << QString::fromStdString(device);
-        }
+    for (const ProbedPort& p : probe_.ports) {
+        cmb_comports_->addItem(ui::fromCp1252(comPortEntry(p.number)));
+        cmb_comports_->setItemData(cmb_comports_->count() - 1, plainToolTip(ui::fromCp1252(deviceLine(p.facts))),
+                                   Qt::ToolTipRole);
+    }
+    // With entries to choose from, the window grows by the device line's row below the list.
+    if (!probe_.ports.empty()) {
+        makeRoom(kDeviceLineTop, kDeviceLineHeight);
+        lbl_geraet_->show();
     }
 
-    if (refused.empty()) return;
-    QStringList lines;
-    for (const auto& [remedy, devices] : refused) {
-        lines << text("Keine Berechtigung f\xFC" "r ") + devices.join(QLatin1String(", ")) + QLatin1String(": ") +
-                     remedy;
-    }
-    lbl_hinweis_->setText(lines.join('\n'));
+    if (probe_.note.empty()) return;
+    lbl_hinweis_->setText(ui::fromCp1252(probe_.note));
     // The note needs room the designed window does not have: the window grows below its buttons.
     const int noteHeight = lbl_hinweis_->heightForWidth(lbl_hinweis_->width());
     lbl_hinweis_->resize(lbl_hinweis_->width(), noteHeight);
@@ -264,33 +169,34 @@ void frmEinstellungen::FillComPortList() {
     setFixedHeight(lbl_hinweis_->geometry().bottom() + 1 + ui::twips(120));
 }
 
-void frmEinstellungen::cmd_ok_Click() {
-    // Every entry is checked before any is applied, so a refused entry leaves everything as it was.
-    const std::string interval = ui::toCp1252(txt_reloadtime_->text());
-    if (interval.empty()) {
-        ui::showMessage(this, kIntervalMissing, MessageIcon::None);
-        return;
-    }
-    const std::optional<std::int16_t> seconds = refreshSecondsFrom(interval);
-    if (!seconds) {
-        ui::showMessage(this, kIntervalOutOfRange, MessageIcon::None);
-        return;
-    }
-    // A text of blanks alone is no choice, as an empty one is not.
-    const QString portEntry = cmb_comports_->currentText().trimmed();
-    std::optional<std::int16_t> portNumber;
-    if (!portEntry.isEmpty()) {
-        portNumber = comPortNumberFrom(portEntry);
-        if (!portNumber) {
-            ui::showMessage(this, kPortUnknown, MessageIcon::None);
-            return;
+void frmEinstellungen::makeRoom(int top, int rows) {
+    const int y = ui::twips(top);
+    const int dy = ui::twips(rows);
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->y() >= y) {
+            w->move(w->x(), w->y() + dy);
+        } else if (w->geometry().bottom() >= y) {
+            w->resize(w->width(), w->height() + dy);
         }
     }
+    setFixedHeight(height() + dy);
+}
 
-    settings_.RefreshSeconds = *seconds;
-    setReloadInterval_(*seconds * kMillisecondsPerSecond);
-    settings_.LoggingEnabled = chk_logging_->isChecked();
-    if (portNumber) settings_.ComPortNumber = *portNumber;
+void frmEinstellungen::showDevice(const QString& portText) {
+    const ProbedPort* p = probe_.find(ui::toCp1252(portText));
+    const QString line = p ? ui::fromCp1252(deviceLine(p->facts)) : QString();
+    // A long by-id path does not fit the row: it is shortened in the middle, and the tooltip has it all.
+    lbl_geraet_->setText(QFontMetrics(lbl_geraet_->font()).elidedText(line, Qt::ElideMiddle, lbl_geraet_->width()));
+    lbl_geraet_->setToolTip(line.isEmpty() ? QString() : plainToolTip(line));
+}
+
+void frmEinstellungen::cmd_ok_Click() {
+    const SettingsEntries entries{ui::toCp1252(txt_reloadtime_->text()), ui::toCp1252(cmb_comports_->currentText()),
+                                  chk_logging_->isChecked()};
+    if (const std::optional<std::string> refusal = ApplySettingsEntries(settings_, entries, setReloadInterval_)) {
+        ui::showMessage(this, *refusal, MessageIcon::None);
+        return;
+    }
     accept();
 }
 

@@ -2,10 +2,11 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 
 #include "bus/PortSession.h"
+#include "config/PortProbe.h"
 #include "config/Settings.h"
+#include "config/SettingsEntries.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,32 +17,38 @@ class QPushButton;
 namespace vemro {
 
 // Created afresh for every opening and shown modally. OK applies the entries to the settings in memory
-// (the file receives them when the program ends); Abbrechen and the close box change nothing.
+// (the file receives them when the program ends); Abbrechen and the close box change nothing. The
+// window shows what the core's probe found and hands OK's entries to ApplySettingsEntries.
 class frmEinstellungen : public QDialog {
     Q_OBJECT
 public:
-    // The interval of tmr_reload in milliseconds: frmMain::setReloadInterval, which keeps the timer's
-    // on switch, so that 0 stops the ticks of a running refresh and a later interval resumes them.
-    using ReloadIntervalSetter = std::function<void(int milliseconds)>;
-
     // Form_Load: probes the ports for the list, presets the interval and the logging switch.
+    // `setReloadInterval` is frmMain::setReloadInterval, which keeps the timer's on switch, so that 0
+    // stops the ticks of a running refresh and a later interval resumes them.
     frmEinstellungen(Settings& settings, SharedPort& port, ReloadIntervalSetter setReloadInterval,
                      QWidget* parent = nullptr);
 
 private:
     void buildControls();
     void FillComPortList();
+    // Shows the device of the entry the combo box's text names below the list.
+    void showDevice(const QString& portText);
+    // Moves every control from `top` twips down by `rows` twips, and the window's bottom with them; a
+    // control across `top` grows instead.
+    void makeRoom(int top, int rows);
     void cmd_ok_Click();
 
     Settings& settings_;
     SharedPort& port_;
     ReloadIntervalSetter setReloadInterval_;
+    ProbeResult probe_;
 
     QComboBox* cmb_comports_ = nullptr;
     QLineEdit* txt_reloadtime_ = nullptr;
     QCheckBox* chk_logging_ = nullptr;
     QPushButton* cmd_ok_ = nullptr;
     QPushButton* cmd_abbrechen_ = nullptr;
+    QLabel* lbl_geraet_ = nullptr;
     QLabel* lbl_hinweis_ = nullptr;
 };
 

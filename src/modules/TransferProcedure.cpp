@@ -5,14 +5,16 @@
 
 #include "bus/CommandLanguage.h"
 #include "bus/SerialLink.h"
+#include "bus/StoppablePump.h"
 #include "modules/BandCheck.h"
 
 namespace vemro {
 
-// Marks the procedure busy for the length of one entry point and forgets an old close request.
+// Marks the procedure busy, and the port in use, for the length of one entry point and forgets an old
+// close request.
 class TransferProcedure::PassGuard {
 public:
-    explicit PassGuard(TransferProcedure& p) : p_(p) {
+    explicit PassGuard(TransferProcedure& p) : p_(p), use_(p.port_) {
         p_.busy_ = true;
         p_.closeRequested_ = false;
     }
@@ -22,6 +24,7 @@ public:
 
 private:
     TransferProcedure& p_;
+    SharedPort::Use use_;
 };
 
 TransferProcedure::TransferProcedure(const DialogTable& table, TransferView& view, SharedPort& port, Pump& pump,
@@ -49,6 +52,8 @@ bool TransferProcedure::deferClose() {
 
 AfterPass TransferProcedure::readAll() {
     if (busy_) return AfterPass::Refused;
+    // The program is ending: the dialog does not come up.
+    if (port_.endRequested()) return AfterPass::Close;
     PassGuard guard(*this);
     openProgress();
     // A port that cannot be opened (another pass or the polling cycle holds it) means nothing is read,
@@ -58,18 +63,23 @@ AfterPass TransferProcedure::readAll() {
     std::fill(changedFlags_.begin(), changedFlags_.end(), false);
     view_.closeProgress();
     session.close();
+    if (port_.endRequested()) return AfterPass::Close;
     // Every dialog, the heater's included, opens for editing with what was read, even after a failed read.
     return unlessCloseRequested(AfterPass::StayOpen);
 }
 
 void TransferProcedure::readFields(SerialPort& com) {
+    // Once the program's end is requested, the current exchange runs out at once and the pass stops
+    // without a message: a read leaves nothing half done in the module.
+    StoppablePump pump(pump_, [this] { return port_.endRequested(); });
     int failures = 0;
     const int fields = static_cast<int>(table_.tags.size());
     for (int i = 0; i < fields;) {
-        SendCommand(com, pump_, settingRead(prefix(table_.readPrefix), table_.tags[static_cast<std::size_t>(i)]));
+        SendCommand(com, pump, settingRead(prefix(table_.readPrefix), table_.tags[static_cast<std::size_t>(i)]));
         moveBar(table_.readStep);
-        pumpTimes(pump_, kAnswerWaitPumps);
-        const std::string answer = ReceiveAnswer(com, pump_);
+        pumpTimes(pump, kAnswerWaitPumps);
+        const std::string answer = ReceiveAnswer(com, pump);
+        if (port_.endRequested()) return;
         if (!answer.empty()) {
             // Without its line end, so the text can be edited and compared (the controller's "1"/"2").
             view_.setFieldText(i, readSettingAnswer(answer));
@@ -85,7 +95,8 @@ void TransferProcedure::readFields(SerialPort& com) {
 }
 
 AfterPass TransferProcedure::send() {
-    if (busy_) return AfterPass::Refused;
+    // Once the program is ending no new sending starts; one already running goes on to its end.
+    if (busy_ || port_.endRequested()) return AfterPass::Refused;
     PassGuard guard(*this);
     if (!checkPasses()) {
         notify(table_.checkMessage, MessageIcon::Information);
@@ -164,7 +175,7 @@ bool TransferProcedure::requestStartStop(SerialPort& com, int& failures) {
 }
 
 AfterPass TransferProcedure::startUp() {
-    if (busy_) return AfterPass::Refused;
+    if (busy_ || port_.endRequested()) return AfterPass::Refused;
     PassGuard guard(*this);
     openProgress();
     PortSession session = port_.open(settings_.ComPortNumber);

@@ -47,11 +47,14 @@ public:
     TransferProcedure& operator=(const TransferProcedure&) = delete;
 
     // Load: reads every field from the module. Returns StayOpen (the dialog opens with what was read,
-    // also after a failed read), or Close when a close was requested meanwhile.
+    // also after a failed read), or Close when a close was requested meanwhile or the program's end
+    // (SharedPort::requestEnd) was: then the pass stops after its current exchange, without a message.
     AfterPass readAll();
-    // Click of cmd_ok: check, confirmation, writing the flagged fields, start/stop request.
+    // Click of cmd_ok: check, confirmation, writing the flagged fields, start/stop request. Refused once
+    // the program's end is requested; a pass already running then goes on to its end.
     AfterPass send();
-    // Click of cmd_anlauf ("Heizung starten"): the heater's start-up request. Always ends with Close.
+    // Click of cmd_anlauf ("Heizung starten"): the heater's start-up request. Always ends with Close;
+    // refused once the program's end is requested.
     AfterPass startUp();
 
     // Sets ChangedFlags(index): KeyDown (heater) or Change (controller, storage) of that member, and

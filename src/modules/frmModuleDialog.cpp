@@ -16,6 +16,7 @@
 #include "modules/frmFortschritt.h"
 #include "ui/CtrlKeyWatcher.h"
 #include "ui/Cp1252.h"
+#include "ui/DialogKeys.h"
 #include "ui/MessageBox.h"
 #include "ui/Twips.h"
 
@@ -103,8 +104,6 @@ QLineEdit* frmModuleDialog::addField(QWidget* in, int index, const ControlLayout
 QPushButton* frmModuleDialog::addButton(QWidget* in, const ControlLayout& layout) {
     auto* button = new QPushButton(ui::fromCp1252(layout.caption), in);
     place(button, layout);
-    // No button is the dialog's default: Enter in a field must not start sending.
-    button->setAutoDefault(false);
     return button;
 }
 
@@ -176,6 +175,8 @@ MessageAnswer frmModuleDialog::showMessage(const std::string& text, MessageIcon 
 
 void frmModuleDialog::openDialog(bool modal) {
     HandlerScope scope(*this);
+    // No default button, so Enter in a field never starts sending; Enter on a focused button clicks it.
+    ui::useDialogKeys(this);
     if (ctrlKeys_ && !revealsAdvanced(ctrlKeys_->query())) collapseAdvanced();
     if (procedure_.readAll() == AfterPass::Close) {
         closeDialog();
@@ -222,7 +223,7 @@ void frmModuleDialog::closeEvent(QCloseEvent* event) {
     requestClose();
 }
 
-// Escape in the dialog is taken as the close box.
+// Escape (ui::useDialogKeys) is the close box.
 void frmModuleDialog::reject() { requestClose(); }
 
 bool frmModuleDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -1,4 +1,4 @@
-// What the polling cycle and the refresh toggle need of the main window frmMain.
+// What the polling cycle, the refresh toggle and the program's end need of the main window frmMain.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,18 @@ public:
 
     // One sample for frmChart's AddData: room, burner, tank.
     virtual void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) = 0;
+
+    // The menus and double-click targets take no more commands: the program is ending.
+    virtual void disableCommands() = 0;
+    // Closes the chart window frmChart with every other window of the chart, if one is loaded.
+    virtual void closeChart() = 0;
+    // Asks for the close of the main window again once the running handler has returned to the event
+    // loop.
+    virtual void closeLater() = 0;
+    // The close is done: the program ends now, with every window it still has.
+    virtual void endProgram() = 0;
+    // A file-system path as Windows-1252 text for a message.
+    virtual std::string pathText(const std::string& path) const = 0;
 };
 
 }  // namespace vemro

@@ -1,6 +1,7 @@
 // One polling cycle: open the port, poll both modules, show, chart and log the values, close the port.
 #include "monitor/PollingCycle.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,9 +19,11 @@ constexpr char kRoomLabel[] = "lbl_tempraum";
 constexpr char kBurnerLabel[] = "lbl_tempbrenner";
 constexpr char kTankLabel[] = "lbl_tempkessel";
 
-// The chart's value of a label: its leading number as a 16-bit whole number, nullopt when it does not fit.
-std::optional<std::int16_t> chartValue(const std::string& caption) {
-    std::optional<double> number = Val(caption);
+// The chart's value of a label: its leading number as a 16-bit whole number, nullopt when it does not
+// fit. A decimal comma reads as a decimal point, so "65,7" and "65.7" both chart as 66.
+std::optional<std::int16_t> chartValue(std::string caption) {
+    std::replace(caption.begin(), caption.end(), ',', '.');
+    const std::optional<double> number = Val(caption);
     if (!number) return std::nullopt;
     return toInt16(*number);
 }
@@ -32,7 +35,7 @@ PollingCycle::PollingCycle(const Settings& settings, SharedPort& port, Pump& pum
                            RefreshToggle& toggle)
     : settings_(settings),
       port_(port),
-      pump_(pump, stopRequested_),
+      pump_(pump, [this] { return stopRequested_; }),
       log_(log),
       logDirectory_(std::move(logDirectory)),
       clock_(clock),
@@ -40,9 +43,11 @@ PollingCycle::PollingCycle(const Settings& settings, SharedPort& port, Pump& pum
       toggle_(toggle) {}
 
 void PollingCycle::run() {
-    // A tick that falls due while a cycle waits in one of its pumps is dropped: the running cycle holds
-    // the port, and refreshing goes on with the next tick after it.
-    if (running_ || stopRequested_) return;
+    // The running cycle, or a dialog's pass or the probe of this program, holds the port: the tick is
+    // dropped as the port is fine, and the next one polls again. A port that fails to open for any
+    // other reason takes the port-failure path.
+    if (running_ || stopRequested_ || ticksHeld_ || port_.held()) return;
+    SharedPort::Use use(port_);
     running_ = true;
     struct Done {
         bool& running;

@@ -6,6 +6,7 @@
 
 #include "bus/PortSession.h"
 #include "bus/Pump.h"
+#include "bus/StoppablePump.h"
 #include "config/Settings.h"
 #include "monitor/Clock.h"
 #include "monitor/MainWindowView.h"
@@ -32,10 +33,15 @@ public:
     PollingCycle(const PollingCycle&) = delete;
     PollingCycle& operator=(const PollingCycle&) = delete;
 
-    // The Timer event of tmr_reload: runs one cycle. A tick that falls due while a cycle runs (in one
-    // of its pumps) returns at once, and so does every tick after requestStop().
+    // The Timer event of tmr_reload: runs one cycle. A tick is dropped (returns at once, nothing shown,
+    // MissedAnswers unchanged) while a cycle runs (in one of its pumps), while the ticks are held, while
+    // a pass of this program holds the port (a module dialog's pass, the port probe), and after
+    // requestStop(); refreshing and the log go on with the next tick.
     void run();
     bool running() const { return running_; }
+
+    // Held while the quit question is open: its answer must come back at once, not after a cycle.
+    void holdTicks(bool held) { ticksHeld_ = held; }
 
     // For closing the program: the running cycle ends after its current exchange, without further
     // pumps, messages, chart sample or log row, and closes the port; later ticks do nothing.
@@ -46,24 +52,6 @@ public:
     std::int16_t missedAnswers() const { return missedAnswers_; }
 
 private:
-    // Pumps through to the window until a stop is requested; then every wait runs out at once.
-    class StoppablePump : public Pump {
-    public:
-        StoppablePump(Pump& inner, const bool& stop) : inner_(inner), stop_(stop) {}
-        void pump() override {
-            if (!stop_) inner_.pump();
-        }
-        // A stop requested during the wait ends it; from then on the pumps do nothing.
-        std::int64_t pumpUntil(std::int64_t maxPumps, const std::function<bool()>& ready) override {
-            if (stop_) return Pump::pumpUntil(maxPumps, ready);
-            return inner_.pumpUntil(maxPumps, [this, &ready] { return stop_ || (ready && ready()); });
-        }
-
-    private:
-        Pump& inner_;
-        const bool& stop_;
-    };
-
     enum class Outcome { Next, Retry, Ended };
 
     void runCycle();
@@ -78,6 +66,7 @@ private:
 
     bool running_ = false;
     bool stopRequested_ = false;
+    bool ticksHeld_ = false;
     const Settings& settings_;
     SharedPort& port_;
     StoppablePump pump_;

@@ -8,8 +8,6 @@ namespace vemro {
 namespace {
 
 constexpr std::int16_t kMinRefreshSeconds = 1;
-constexpr std::int16_t kMaxRefreshSeconds = 32;  // 32 * 1000 ms is the last product that fits 16 bits
-constexpr std::int16_t kMillisecondsPerSecond = 1000;
 
 }  // namespace
 

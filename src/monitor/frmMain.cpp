@@ -29,9 +29,6 @@ constexpr int kClientHeight = 4695;
 constexpr int kIndicatorFlashMs = 500;
 constexpr int kPipeWidthPx = 5;
 
-constexpr char kQuitQuestion[] = "Wirklich beenden";
-constexpr char kSaveFailedMessage[] = "Die Einstellungen konnten nicht gespeichert werden.";
-
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
 const QColor kYellow(255, 255, 0);
@@ -127,6 +124,7 @@ frmMain::frmMain(ui::Program& program, QWidget* parent)
     com_.setDeviceMap(settings.SerialDevices, settings.SettingsDir);
     cycle_.emplace(settings, port_, program_.pump(), program_.log(), program_.logDirectory(), clock_, *this,
                    toggle_);
+    end_.emplace(settings, program_.log(), port_, *cycle_, *this);
     toggle_.switchOff();
 }
 
@@ -289,22 +287,16 @@ void frmMain::onDoubleClick(QObject* target, std::function<void()> action) {
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonDblClick) return QMainWindow::eventFilter(watched, event);
     auto it = doubleClicks_.find(watched);
-    if (it != doubleClicks_.end()) {
+    if (it == doubleClicks_.end()) return qobject_cast<QLabel*>(watched) != nullptr;
+    if (commandsEnabled_) {
         // A copy: the action may open a modal window during which the map must stay untouched.
         const std::function<void()> action = it->second;
         action();
-        return true;
     }
-    return qobject_cast<QLabel*>(watched) != nullptr;
+    return true;
 }
 
-void frmMain::reloadTick() {
-    cycle_->run();
-    // A close confirmed during the cycle waited for it; the close goes on once the cycle is off the stack.
-    if (closeConfirmed_ && !cycle_->running()) {
-        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
-    }
-}
+void frmMain::reloadTick() { cycle_->run(); }
 
 bool frmMain::setCaption(const std::string& name, const std::string& text) {
     auto* l = findChild<QLabel*>(ui::fromCp1252(name));
@@ -384,36 +376,27 @@ void frmMain::showEvent(QShowEvent* event) {
     }
 }
 
-void frmMain::closeEvent(QCloseEvent* event) {
-    if (ended_) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    if (!closeConfirmed_) {
-        if (showMessage(kQuitQuestion, MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes) return;
-        closeConfirmed_ = true;
-        // No new cycle starts; a running one ends after its current exchange.
-        reloadTimer_->stop();
-        cycle_->requestStop();
-    }
-    // A cycle on the stack below this close still uses the port, the log and this window: reloadTick
-    // closes again once it has returned.
-    if (cycle_->running()) return;
-    finishClose();
-    event->accept();
+void frmMain::disableCommands() {
+    commandsEnabled_ = false;
+    menuBar()->setEnabled(false);
 }
 
-void frmMain::finishClose() {
-    ended_ = true;
-    if (!SaveSettings(program_.settings())) {
-        // The run's changes must not be lost without a word: the user learns that, and where, saving failed.
-        const std::string path = ui::toCp1252(QString::fromStdString(settingsFilePath(program_.settings())));
-        showMessage(std::string(kSaveFailedMessage) + "\r" + path, MessageIcon::Warning, MessageButtons::Ok);
+void frmMain::closeChart() { chart_.closeAll(); }
+
+void frmMain::closeLater() { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); }
+
+void frmMain::endProgram() { emit programEnded(); }
+
+std::string frmMain::pathText(const std::string& path) const {
+    return ui::toCp1252(QString::fromStdString(path));
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (end_->requestClose()) {
+        event->accept();
+    } else {
+        event->ignore();
     }
-    (void)StopLog(program_.log());
-    chart_.closeAll();
-    emit programEnded();
 }
 
 }  // namespace vemro

@@ -11,6 +11,7 @@
 #include "monitor/Clock.h"
 #include "monitor/MainWindowView.h"
 #include "monitor/PollingCycle.h"
+#include "monitor/ProgramEnd.h"
 #include "monitor/RefreshToggle.h"
 #include "monitor/frmChart.h"
 #include "ui/QtSerialPort.h"
@@ -73,6 +74,11 @@ public:
     void setRefreshChecked(bool checked) override;
     MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
     void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) override;
+    void disableCommands() override;
+    void closeChart() override;
+    void closeLater() override;
+    void endProgram() override;
+    std::string pathText(const std::string& path) const override;
 
 signals:
     // The close has been confirmed and carried out: settings saved, log and chart closed. The program
@@ -91,7 +97,6 @@ private:
     void buildTimers();
     void onDoubleClick(QObject* target, std::function<void()> action);
     void applyReloadTimer();
-    void finishClose();
 
     ui::Program& program_;
     ui::QtSerialPort com_;
@@ -99,6 +104,7 @@ private:
     SystemClock clock_;
     RefreshToggle toggle_;
     std::optional<PollingCycle> cycle_;
+    std::optional<ProgramEnd> end_;
     ChartWindowHolder chart_;
 
     ui::Panel* refreshIndicator_ = nullptr;
@@ -115,8 +121,7 @@ private:
     std::map<QObject*, std::function<void()>> doubleClicks_;
 
     bool centred_ = false;
-    bool closeConfirmed_ = false;  // "Wirklich beenden" answered Yes; waiting for a running cycle
-    bool ended_ = false;           // settings saved, log and chart closed
+    bool commandsEnabled_ = true;
 };
 
 }  // namespace vemro

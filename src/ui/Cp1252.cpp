@@ -1,50 +1,21 @@
-// Windows-1252 conversion tables.
+// Windows-1252 bytes <-> QString over the core's code page table.
 #include "ui/Cp1252.h"
 
-#include <array>
+#include "config/Windows1252.h"
 
 namespace vemro::ui {
-
-namespace {
-
-// 0x80..0x9F; the undefined bytes keep their own number.
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-}  // namespace
 
 QString fromCp1252(std::string_view bytes) {
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (char c : bytes) {
-        auto b = static_cast<unsigned char>(c);
-        text.append(QChar(b >= 0x80 && b <= 0x9F ? kHigh[b - 0x80] : char16_t(b)));
-    }
+    for (char c : bytes) text.append(QChar(unicodeFromWindows1252(static_cast<unsigned char>(c))));
     return text;
 }
 
 std::string toCp1252(const QString& text) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
-    for (QChar ch : text) {
-        char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes += static_cast<char>(u);
-            continue;
-        }
-        char out = '?';
-        for (std::size_t i = 0; i < kHigh.size(); ++i) {
-            if (kHigh[i] == u) {
-                out = static_cast<char>(0x80 + i);
-                break;
-            }
-        }
-        bytes += out;
-    }
+    for (QChar ch : text) bytes += windows1252FromUnicode(ch.unicode());
     return bytes;
 }
 

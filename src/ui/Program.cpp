@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <filesystem>
 
+#include "config/SettingsPath.h"
+
 // The images live in the gui library, a static one, whose resources register only when asked.
 static void registerResources() { Q_INIT_RESOURCE(resources); }
 
@@ -23,9 +25,16 @@ Program::~Program() {
 
 std::string Program::logDirectory() const {
     if (settings_.LogDirectory.empty()) return defaultLogDir_;
-    const std::filesystem::path dir(settings_.LogDirectory);
-    if (dir.is_absolute()) return dir.string();
-    return (std::filesystem::path(settings_.SettingsDir) / dir).string();
+    // The setting is Windows-1252 text; the folder is its path in the file system's encoding, and the
+    // result is UTF-8 as the program's other folders are.
+    const std::filesystem::path dir = pathFromSettingsText(settings_.LogDirectory);
+    const auto utf8 = [](const std::filesystem::path& path) {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    };
+    if (dir.is_absolute()) return utf8(dir);
+    const std::filesystem::path settingsDir(std::u8string(settings_.SettingsDir.begin(), settings_.SettingsDir.end()));
+    return utf8(settingsDir / dir);
 }
 
 }  // namespace vemro::ui

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "ui/Cp1252.h"
+
 #ifndef _WIN32
 #include <cerrno>
 #include <unistd.h>
@@ -226,12 +228,19 @@ ComPortDescription QtSerialPort::describe(std::int16_t n, const DeviceMap& map, 
     const QString real = d.exists ? file.canonicalFilePath() : path;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (info.systemLocation() == real || info.systemLocation() == path || info.portName() == path) {
+            d.listed = true;
             d.description = info.description().toStdString();
             d.manufacturer = info.manufacturer().toStdString();
             break;
         }
     }
     return d;
+}
+
+DeviceFacts QtDeviceCatalogue::describe(std::int16_t n) const {
+    const ComPortDescription d = QtSerialPort::describe(n, map_, baseDir_);
+    return {d.device, d.listed, toCp1252(QString::fromStdString(d.description)),
+            toCp1252(QString::fromStdString(d.manufacturer)), deviceAccessGroup(d.device)};
 }
 
 void QtSerialPort::noteError(QSerialPort::SerialPortError error) {

@@ -4,9 +4,11 @@
 #include <QSerialPort>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "bus/SerialDevices.h"
 #include "bus/SerialPort.h"
+#include "config/PortProbe.h"
 
 namespace vemro::ui {
 
@@ -15,6 +17,7 @@ struct ComPortDescription {
     std::string device;        // the device path; empty when the number names no device
     bool exists = false;       // the path is there
     bool accessible = false;   // this user may read and write it
+    bool listed = false;       // the system's port list holds it: a serial port of this machine
     std::string description;   // from the system's port list, where it knows the device
     std::string manufacturer;
 };
@@ -58,6 +61,17 @@ private:
     std::int16_t commPort_ = 0;
     int inputLen_ = 0;
     bool gone_ = false;
+};
+
+// What the system knows of the devices behind COM numbers under one device map, for the port probe.
+class QtDeviceCatalogue : public DeviceCatalogue {
+public:
+    QtDeviceCatalogue(DeviceMap map, std::string baseDir) : map_(std::move(map)), baseDir_(std::move(baseDir)) {}
+    DeviceFacts describe(std::int16_t n) const override;
+
+private:
+    DeviceMap map_;
+    std::string baseDir_;
 };
 
 // The PortError for a failed QSerialPort::open(); a refused open of a device this user may access

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "bus/CommandLanguage.h"
-#include "bus/SerialDevices.h"
 
 namespace vemro {
 namespace {
@@ -28,19 +27,23 @@ struct AnswerCase {
     const char* shown;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.answer)); }
+
 class PollAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
-TEST_P(PollAnswer, KeepsTheFirstNumberWithSignAndDecimals) {
+TEST_P(PollAnswer, KeepsTheFirstNumberWithSignAndDecimalsBehindADecimalComma) {
     EXPECT_EQ(readPollAnswer(GetParam().answer), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PollAnswer,
                          ::testing::Values(AnswerCase{"65\r", "65"}, AnswerCase{"65 C\r", "65"},
-                                           AnswerCase{"-5.5\r", "-5.5"}, AnswerCase{"21.5\r", "21.5"},
-                                           AnswerCase{"21,5\r", "21,5"}, AnswerCase{"abc\r", ""},
-                                           AnswerCase{"\r", ""}, AnswerCase{"T=48.\r", "48"},
-                                           AnswerCase{"- 5\r", "5"}, AnswerCase{"1.2.3\r", "1.2"},
-                                           AnswerCase{"21\r5", "21"}, AnswerCase{"x-7y\r", "-7"}));
+                                           AnswerCase{"-5.5\r", "-5,5"}, AnswerCase{"20.9\r", "20,9"},
+                                           AnswerCase{"21,5\r", "21,5"}, AnswerCase{"-0.25\r", "-0,25"},
+                                           AnswerCase{"abc\r", ""}, AnswerCase{"\r", ""},
+                                           AnswerCase{"T=48.\r", "48"}, AnswerCase{"48,\r", "48"},
+                                           AnswerCase{"- 5\r", "5"}, AnswerCase{"1.2.3\r", "1,2"},
+                                           AnswerCase{"1,2.3\r", "1,2"}, AnswerCase{"21\r5", "21"},
+                                           AnswerCase{"x-7y\r", "-7"}));
 
 TEST(CommandLanguage, SettingAnswerLosesItsLineEnd) {
     EXPECT_EQ(readSettingAnswer("25\r"), "25");
@@ -56,22 +59,6 @@ TEST(CommandLanguage, AnyAnswerButTheEmptyOneAcknowledges) {
     EXPECT_FALSE(isAcknowledged(""));
 }
 
-#ifndef _WIN32
-TEST(SerialDevices, DefaultTableAndSettingsEntries) {
-    DeviceMap map{{5, "/dev/serial/by-id/usb-rs485"}, {2, "ttySIM"}};
-    EXPECT_EQ(deviceForComPort(1, {}), "/dev/ttyS0");
-    EXPECT_EQ(deviceForComPort(4, {}), "/dev/ttyS3");
-    EXPECT_EQ(deviceForComPort(5, {}), "/dev/ttyUSB0");
-    EXPECT_EQ(deviceForComPort(12, {}), "/dev/ttyUSB7");
-    EXPECT_EQ(deviceForComPort(13, {}), "/dev/ttyACM0");
-    EXPECT_EQ(deviceForComPort(16, {}), "/dev/ttyACM3");
-    EXPECT_EQ(deviceForComPort(0, {}), "");
-    EXPECT_EQ(deviceForComPort(17, {}), "");
-    EXPECT_EQ(deviceForComPort(-1, {}), "");
-    EXPECT_EQ(deviceForComPort(5, map), "/dev/serial/by-id/usb-rs485");
-    EXPECT_EQ(deviceForComPort(2, map, "/opt/vemro"), "/opt/vemro/ttySIM");
-}
-#endif
 
 }  // namespace
 }  // namespace vemro

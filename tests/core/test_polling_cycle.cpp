@@ -18,12 +18,9 @@
 namespace vemro {
 namespace {
 
-using test::CountingPump;
 using test::fileNames;
-using test::FixedClock;
 using test::readBytes;
 using test::RecordingMainWindow;
-using test::ScriptedPort;
 using test::TempDir;
 
 using Sample = std::array<std::int16_t, 3>;
@@ -35,7 +32,7 @@ constexpr char kRoomQuery[] = "2: tempraum";
 // Pumps of one exchange with a silent module: send CR, each character, CR; then a full time-out.
 constexpr std::int64_t kSilentBurnerExchangePumps = 5000 + 1000 * 14 + 1000 + 1000 + 98999;
 
-class PollingCycleTest : public ::testing::Test {
+class PollingCycleTest : public ::testing::Test, protected test::CycleParts {
 protected:
     void SetUp() override {
         settings.ComPortNumber = 3;
@@ -77,15 +74,18 @@ protected:
         EXPECT_FALSE(shared.held());
     }
 
-    CountingPump pump;
-    ScriptedPort com{pump};
-    SharedPort shared{com};
-    Settings settings;
-    RecordingMainWindow window;
-    RefreshToggle toggle{settings, window};
-    LogState log;
+    // With logging on, a first cycle in which the burner misses twice before it answers; returns the
+    // bytes written so far.
+    std::size_t runWithTwoMisses() {
+        settings.LoggingEnabled = true;
+        silences = {true, true};
+        cycle->run();
+        EXPECT_EQ(cycle->missedAnswers(), 2);
+        EXPECT_TRUE(log.open);
+        return com.writes.size();
+    }
+
     TempDir dir;
-    FixedClock clock;
     std::unique_ptr<PollingCycle> cycle;
     std::map<std::string, std::string> answers{{kBurnerQuery, "65\r"}, {kTankQuery, "48\r"}, {kRoomQuery, "21\r"}};
     // Consumed one per message before `answers` is asked: true keeps the module silent.
@@ -136,6 +136,7 @@ void PrintTo(const AnswerCase& c, std::ostream* os) { *os << ::testing::PrintToS
 
 class PollAnswerTest : public PollingCycleTest, public ::testing::WithParamInterface<AnswerCase> {};
 
+// The label and the log show a decimal comma; the chart rounds either separator as the point form.
 TEST_P(PollAnswerTest, LabelShowsTheNumberAndTheChartItsValue) {
     answers[kRoomQuery] = GetParam().answer;
     settings.LoggingEnabled = true;
@@ -148,8 +149,12 @@ TEST_P(PollAnswerTest, LabelShowsTheNumberAndTheChartItsValue) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, PollAnswerTest,
                          ::testing::Values(AnswerCase{"65\r", "65", 65}, AnswerCase{"65 C\r", "65", 65},
-                                           AnswerCase{"-5.5\r", "-5.5", -6}, AnswerCase{"abc\r", "", 0},
-                                           AnswerCase{"21\r5", "21", 21}));
+                                           AnswerCase{"65.7\r", "65,7", 66}, AnswerCase{"65,7\r", "65,7", 66},
+                                           AnswerCase{"65.2\r", "65,2", 65}, AnswerCase{"65,2\r", "65,2", 65},
+                                           AnswerCase{"-5.5\r", "-5,5", -6}, AnswerCase{"-5,5\r", "-5,5", -6},
+                                           AnswerCase{"20.5\r", "20,5", 20}, AnswerCase{"20,5\r", "20,5", 20},
+                                           AnswerCase{"21,5\r", "21,5", 22}, AnswerCase{"0,4\r", "0,4", 0},
+                                           AnswerCase{"abc\r", "", 0}, AnswerCase{"21\r5", "21", 21}));
 
 TEST_F(PollingCycleTest, WithBothListsEmptyTheLabelsAsTheyStandAreChartedAndLogged) {
     settings.HeaterQueries.clear();
@@ -254,24 +259,14 @@ TEST_F(PollingCycleTest, MissedAnswersAddUpAcrossCyclesUntilTheSeventh) {
     EXPECT_TRUE(log.open);
 }
 
-enum class PortFault { HeldElsewhere, Busy, NoDevice, BadPortNumber };
+enum class PortFault { Busy, NoDevice, BadPortNumber };
 
 class PortFailureTest : public PollingCycleTest, public ::testing::WithParamInterface<PortFault> {};
 
 TEST_P(PortFailureTest, PortThatCannotBeOpenedStopsRefreshing) {
-    settings.LoggingEnabled = true;
-    silences = {true, true};
-    cycle->run();
-    ASSERT_EQ(cycle->missedAnswers(), 2);
-    ASSERT_TRUE(log.open);
-    const std::size_t sent = com.writes.size();
+    const std::size_t sent = runWithTwoMisses();
 
-    PortSession holder;
     switch (GetParam()) {
-    case PortFault::HeldElsewhere:
-        holder = shared.open(3);
-        ASSERT_TRUE(holder);
-        break;
     case PortFault::Busy:
         com.openError = PortError::Busy;
         break;
@@ -282,7 +277,6 @@ TEST_P(PortFailureTest, PortThatCannotBeOpenedStopsRefreshing) {
         com.commPortError = PortError::InvalidArgument;
         break;
     }
-    const int closesBefore = com.closes;
     cycle->run();
 
     ASSERT_EQ(window.messages.size(), 1u);
@@ -298,18 +292,58 @@ TEST_P(PortFailureTest, PortThatCannotBeOpenedStopsRefreshing) {
     EXPECT_FALSE(log.open);
     EXPECT_EQ(com.writes.size(), sent);
     EXPECT_EQ(window.samples.size(), 1u);
-    // a port that someone else holds stays theirs; otherwise nothing is left open
-    const bool heldElsewhere = GetParam() == PortFault::HeldElsewhere;
-    EXPECT_EQ(shared.held(), heldElsewhere);
-    EXPECT_EQ(com.isOpen(), heldElsewhere);
-    if (heldElsewhere) {
-        EXPECT_EQ(com.closes, closesBefore);
-    }
+    EXPECT_FALSE(shared.held());
+    EXPECT_FALSE(com.isOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, PortFailureTest,
-                         ::testing::Values(PortFault::HeldElsewhere, PortFault::Busy, PortFault::NoDevice,
-                                           PortFault::BadPortNumber));
+                         ::testing::Values(PortFault::Busy, PortFault::NoDevice, PortFault::BadPortNumber));
+
+// A module dialog's pass or the port probe of this program holds the port: the ticks meanwhile are
+// dropped without a word, and refreshing and the log go on once the port is free again.
+TEST_F(PollingCycleTest, TicksWhileThisProgramHoldsThePortAreDropped) {
+    const std::size_t sent = runWithTwoMisses();
+    window.indicator = IndicatorColour::Yellow;
+    window.flashTimer = false;
+
+    PortSession pass = shared.open(3);
+    ASSERT_TRUE(pass);
+    cycle->run();
+    cycle->run();
+
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(window.checked);
+    EXPECT_TRUE(window.reloadTimer);
+    EXPECT_EQ(window.indicator, IndicatorColour::Yellow);
+    EXPECT_FALSE(window.flashTimer);
+    EXPECT_EQ(cycle->missedAnswers(), 2);
+    EXPECT_TRUE(log.open);
+    EXPECT_EQ(com.writes.size(), sent);
+    EXPECT_EQ(window.samples.size(), 1u);
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n");
+    // the pass keeps its port
+    EXPECT_TRUE(com.isOpen());
+    EXPECT_EQ(com.closes, 1);
+
+    pass.close();
+    cycle->run();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(com.messages.size(), 8u);
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n21;65;48\r\n");
+}
+
+TEST_F(PollingCycleTest, HeldTicksAreDroppedAndReleasedOnesPoll) {
+    cycle->holdTicks(true);
+    cycle->run();
+    EXPECT_EQ(com.opens, 0);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(window.checked);
+
+    cycle->holdTicks(false);
+    cycle->run();
+    EXPECT_EQ(com.opens, 1);
+    EXPECT_EQ(window.samples.size(), 1u);
+}
 
 TEST_F(PollingCycleTest, ALogThatCannotBeCreatedIsReportedInEveryCycle) {
     settings.LoggingEnabled = true;

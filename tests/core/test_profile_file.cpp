@@ -11,6 +11,7 @@
 
 #include "config/ProfileFile.h"
 #include "support/TempDir.h"
+#include "support/Utf16.h"
 
 namespace vemro {
 namespace {
@@ -19,6 +20,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kBase = "Einstellungen";
 constexpr const char* kFile = "Einstellungen.ini";
+
+using namespace std::string_literals;
+
+using test::utf16File;
 
 mode_t modeOf(const fs::path& p) {
     struct stat st {};
@@ -93,7 +98,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ValueCutTo254", "[A]\r\nk=" + std::string(300, 'v') + "\r\n", "A", "k",
                  std::string(254, 'v')},
         ReadCase{"QuotesRemovedBeforeCut", "[A]\r\nk=\"" + std::string(260, 'v') + "\"\r\n", "A", "k",
-                 std::string(254, 'v')}),
+                 std::string(254, 'v')},
+        ReadCase{"ValueEndsAtNul", "[A]\r\nk=1\0junk\r\n"s, "A", "k", "1"},
+        ReadCase{"BlanksBeforeNulGo", "[A]\r\nk= 1 \0junk\r\n"s, "A", "k", "1"},
+        ReadCase{"QuotesGoAfterTheNulCut", "[A]\r\nk=\"a\"\0x\r\n"s, "A", "k", "a"},
+        ReadCase{"QuoteCutOffByNulStays", "[A]\r\nk=\"a\0\"\r\n"s, "A", "k", "\"a"},
+        ReadCase{"NulEndsNoLine", "[A]\r\nk=1\0j=2\r\nj=3\r\n"s, "A", "j", "3"},
+        ReadCase{"Utf16Le", utf16File(u"[Programm]\r\nCOMPort=5\r\n"), "Programm", "COMPort", "5"},
+        ReadCase{"Utf16Be", utf16File(u"[Programm]\r\nCOMPort=5\r\n", false), "Programm", "COMPort", "5"},
+        ReadCase{"Utf16LeAsWindows1252", utf16File(u"[Heizung\u00C4]\nk=\u00E4\u20AC\u0081"), "heizung\xE4", "k",
+                 "\xE4\x80\x81"},
+        ReadCase{"Utf16LeBeyondWindows1252IsQuestionMarks", utf16File(u"[A]\rk=\u4E2D\U0001F600x\r"), "A", "k",
+                 "???x"},
+        ReadCase{"Utf16LeValueEndsAtNul", utf16File(u"[A]\r\nk=1\0junk\r\n"s), "A", "k", "1"},
+        ReadCase{"Utf16LeValueCutTo254", utf16File(u"[A]\r\nk=" + std::u16string(300, u'\u00FC')), "A", "k",
+                 std::string(254, '\xFC')},
+        ReadCase{"Utf16LeOddLastByteIgnored", utf16File(u"[A]\r\nk=1") + "2", "A", "k", "1"},
+        ReadCase{"Utf16LeBomOnly", utf16File(u""), "A", "k", ""},
+        ReadCase{"Utf16BomInAnsiFileIsText", "[A]\r\n\xFF\xFEk=1\r\n", "A", "\xFF\xFEk", "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadIni, MissingFileOrFolderReadsEmpty) {
@@ -163,7 +185,21 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"KeyBeforeFirstSectionUntouched", "k=1\r\n[A]\r\n", "A", "k", "2", "k=1\r\n[A]\r\nk=2\r\n"},
         WriteCase{"Windows1252ValueWrittenAsGiven", "[A]\r\n", "A", "k", "\xE4 \x80", "[A]\r\nk=\xE4 \x80\r\n"},
         WriteCase{"Windows1252SectionMatchesIgnoringCase", "[\xC4]\r\n", "\xE4", "k", "1", "[\xC4]\r\nk=1\r\n"},
-        WriteCase{"EmptyValue", "[A]\r\nk=1\r\n", "A", "k", "", "[A]\r\nk=\r\n"}),
+        WriteCase{"EmptyValue", "[A]\r\nk=1\r\n", "A", "k", "", "[A]\r\nk=\r\n"},
+        WriteCase{"Utf16LeValueReplacedOtherUnitsKept",
+                  utf16File(u"; \u4E2D\U0001F600\n[Programm]\r\nCOMPort=1\r\nx=\u20AC\r"), "Programm", "COMPort",
+                  "12", utf16File(u"; \u4E2D\U0001F600\n[Programm]\r\nCOMPort=12\r\nx=\u20AC\r")},
+        WriteCase{"Utf16LeWindows1252ValueWritten", utf16File(u"[A]\r\n"), "A", "k", "\xE4\x80\x81",
+                  utf16File(u"[A]\r\nk=\u00E4\u20AC\u0081\r\n")},
+        WriteCase{"Utf16LeNewKeyAfterLastKey", utf16File(u"[A]\r\nk=1\r\n\r\n[B]\r\n"), "A", "j", "2",
+                  utf16File(u"[A]\r\nk=1\r\nj=2\r\n\r\n[B]\r\n")},
+        WriteCase{"Utf16LeNewSectionAfterLastLineWithoutLineEnd", utf16File(u"[A]\nk=1"), "B", "j", "2",
+                  utf16File(u"[A]\nk=1\r\n[B]\r\nj=2\r\n")},
+        WriteCase{"Utf16LeBomOnlyFile", utf16File(u""), "B", "j", "2", utf16File(u"[B]\r\nj=2\r\n")},
+        WriteCase{"Utf16LeOddLastByteStaysLast", utf16File(u"[A]\r\nk=1\r\n") + "\x5B", "A", "k", "2",
+                  utf16File(u"[A]\r\nk=2\r\n") + "\x5B"},
+        WriteCase{"Utf16BeValueReplaced", utf16File(u"[A]\r\nk=1\r\n", false), "A", "k", "\xFC",
+                  utf16File(u"[A]\r\nk=\u00FC\r\n", false)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
@@ -283,6 +319,42 @@ TEST_F(WriteIniFile, ThroughALinkRewritesTheTargetAndKeepsTheLink) {
     ASSERT_TRUE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
     EXPECT_TRUE(fs::is_symlink(dir.path() / kFile));
     EXPECT_EQ(dir.read("real/target.ini"), "[Programm]\r\nCOMPort=12\r\n");
+}
+
+// A link that points to no file yet, directly or through another link: the file is created where the
+// links end, and they stay links.
+TEST_F(WriteIniFile, ThroughADanglingLinkCreatesTheFileWhereItPoints) {
+    fs::create_directory(dir.path() / "real");
+    const struct {
+        const char* name;
+        std::string link;        // where the settings file's link points
+        std::string secondLink;  // where "second" points, when it is a link
+        std::string created;     // the file in the end, below the folder
+    } cases[] = {{"absolute", (dir.path() / "real" / "a.ini").string(), "", "real/a.ini"},
+                 {"relative", "real/b.ini", "", "real/b.ini"},
+                 {"through a second link", "second", "real/c.ini", "real/c.ini"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir.path() / kFile);
+        fs::remove(dir.path() / "second");
+        fs::create_symlink(c.link, dir.path() / kFile);
+        if (!c.secondLink.empty()) fs::create_symlink(c.secondLink, dir.path() / "second");
+        ASSERT_FALSE(fs::exists(dir.path() / c.created));
+        ASSERT_TRUE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
+        EXPECT_TRUE(fs::is_symlink(dir.path() / kFile));
+        EXPECT_EQ(fs::is_symlink(dir.path() / "second"), !c.secondLink.empty());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / c.created)));
+        EXPECT_EQ(dir.read(c.created), "[Programm]\r\nCOMPort=12\r\n");
+        EXPECT_EQ(ReadIni(dir.str(), kBase, "Programm", "COMPort"), "12");
+    }
+}
+
+TEST_F(WriteIniFile, FailsOnALoopOfLinks) {
+    fs::create_symlink("other", dir.path() / kFile);
+    fs::create_symlink(kFile, dir.path() / "other");
+    EXPECT_FALSE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / kFile));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "other"));
 }
 
 TEST(ProfileFileLarge, TenMebibytesWithLongLinesReadAndWrite) {

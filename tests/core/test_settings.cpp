@@ -10,12 +10,14 @@
 #include "config/Settings.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
+#include "support/Utf16.h"
 
 namespace vemro {
 namespace {
 
 namespace fs = std::filesystem;
 using Queries = std::vector<std::string>;
+using namespace std::string_literals;
 
 constexpr const char* kFile = "Einstellungen.ini";
 
@@ -78,7 +80,8 @@ TEST_F(SettingsFile, ReadsEveryKey) {
     EXPECT_EQ(s.PumpQuantumUs, 25);
     EXPECT_EQ(s.LogDirectory, "/var/log/vemro");
     EXPECT_EQ(s.SchoolWebAddress, "http://schule.example");
-    EXPECT_EQ(s.SerialDevices, (DeviceMap{{1, "ttyVEMRO"}, {16, "/dev/ttyACM9"}}));
+    // The empty entry stays: it names no device, instead of the default one.
+    EXPECT_EQ(s.SerialDevices, (DeviceMap{{1, "ttyVEMRO"}, {2, ""}, {16, "/dev/ttyACM9"}}));
 }
 
 struct QueryCase {
@@ -148,6 +151,37 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"QuantumNegative", "1", "1", "False", "-5", 1, 1, false,
                                   kDefaultPumpQuantumUs}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFile, ValuesEndAtANulByteWhenLoadedAndAreSavedSo) {
+    dir.write(kFile, "[Programm]\r\nCOMPort=1\0junk\r\nAkInterval=5\0\r\nLogging=True\0x\r\n"s);
+    load(nullptr);
+    EXPECT_EQ(s.ComPortNumber, 1);
+    EXPECT_EQ(s.RefreshSeconds, 5);
+    EXPECT_TRUE(s.LoggingEnabled);
+    ASSERT_TRUE(SaveSettings(s));
+    EXPECT_EQ(dir.read(kFile), "[Programm]\r\nCOMPort=1\r\nAkInterval=5\r\nLogging=True\r\n");
+}
+
+// Saved as "Unicode" by a Windows editor: read, and saved back in UTF-16 with every other line as it was.
+TEST_F(SettingsFile, AFileInUtf16IsLoadedAndSavedInUtf16) {
+    const std::u16string head = u"; Vemro \u4E2D\r\n[Programm]\r\n";
+    const std::u16string rest =
+        u"LogVerzeichnis=Verl\u00E4ufe\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\n"
+        u"[Schnittstellen]\r\nCOM5=/dev/ttyUSB\u20AC\r\n";
+    dir.write(kFile, test::utf16File(head + u"COMPort=3\r\nAkInterval=2\r\nLogging=False\r\n" + rest));
+    load(nullptr);
+    EXPECT_EQ(s.ComPortNumber, 3);
+    EXPECT_EQ(s.RefreshSeconds, 2);
+    EXPECT_EQ(s.LogDirectory, "Verl\xE4ufe");
+    EXPECT_EQ(s.HeaterPrefix, "1: ");
+    EXPECT_EQ(s.HeaterQueries, Queries{"tempbrenner"});
+    EXPECT_EQ(s.SerialDevices, (DeviceMap{{5, "/dev/ttyUSB\x80"}}));
+    s.ComPortNumber = 12;
+    s.RefreshSeconds = 5;
+    s.LoggingEnabled = true;
+    ASSERT_TRUE(SaveSettings(s));
+    EXPECT_EQ(dir.read(kFile), test::utf16File(head + u"COMPort=12\r\nAkInterval=5\r\nLogging=True\r\n" + rest));
+}
 
 TEST_F(SettingsFile, LoadingTwiceDoesNotGrowTheLists) {
     load("[Heizung]\r\nAbfrage1=a\r\n[Schnittstellen]\r\nCOM1=x\r\n");

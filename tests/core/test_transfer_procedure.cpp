@@ -626,5 +626,82 @@ TEST(Reentrancy, CloseOutsideAPassIsNotDeferredAndAnOldRequestIsForgotten) {
     EXPECT_EQ(rig.procedure.readAll(), AfterPass::StayOpen);
 }
 
+// The program's end -----------------------------------------------------------------------------
+
+// Where the end is requested in the first exchange of a reading pass: during the send, during the wait
+// for the answer, and from a module that stays silent (which would otherwise end in the warning).
+struct EndCase {
+    const char* name;
+    bool silent;
+    std::int64_t atPump;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadingEndTest : public ::testing::TestWithParam<EndCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Points, ReadingEndTest,
+                         ::testing::Values(EndCase{"DuringTheSend", false, 3000},
+                                           EndCase{"WaitingForTheAnswer", false, 20600},
+                                           EndCase{"SilentModule", true, 40000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ReadingEndTest, ReadingPassStopsAfterItsCurrentExchangeWithoutAMessage) {
+    Rig rig(kHeaterTable);
+    rig.module.silent = GetParam().silent;
+    bool inUse = false;
+    rig.pump.onPump = [&](std::int64_t n) {
+        if (n != GetParam().atPump) return;
+        inUse = rig.shared.inUse();
+        rig.shared.requestEnd();
+    };
+
+    EXPECT_EQ(rig.procedure.readAll(), AfterPass::Close);
+
+    EXPECT_TRUE(inUse);
+    EXPECT_EQ(rig.com.messages, std::vector<std::string>{rig.readOf(0)});
+    EXPECT_EQ(rig.pump.count(), GetParam().atPump) << "no pump after the request";
+    EXPECT_TRUE(rig.view.messages.empty());
+    EXPECT_EQ(rig.view.events, (std::vector<std::string>{"open progress", "close progress"}));
+    EXPECT_FALSE(rig.com.isOpen());
+    EXPECT_FALSE(rig.shared.inUse());
+    EXPECT_FALSE(rig.procedure.busy());
+}
+
+TEST_P(SendingTest, SendingPassRunsToItsEndAfterTheEndIsRequested) {
+    Rig rig(*GetParam().table);
+    passCheck(rig);
+    rig.procedure.markChanged(0);
+    rig.procedure.markChanged(1);
+    std::vector<std::string> expected{rig.writeOf(0, rig.view.fields[0]), rig.writeOf(1, rig.view.fields[1])};
+    if (&rig.table != &kStorageTable) expected.push_back(rig.prefix() + "start");
+    rig.pump.onPump = [&](std::int64_t n) {
+        if (n == 2000) rig.shared.requestEnd();
+    };
+
+    EXPECT_EQ(rig.procedure.send(), AfterPass::Close);
+
+    EXPECT_EQ(rig.com.messages, expected);
+    EXPECT_EQ(rig.view.messageTexts(), (std::vector<std::string>{kConfirmation, kSent}));
+    EXPECT_FALSE(rig.com.isOpen());
+    EXPECT_FALSE(rig.shared.inUse());
+}
+
+TEST_P(SendingTest, NoPassStartsOnceTheEndIsRequested) {
+    Rig rig(*GetParam().table);
+    passCheck(rig);
+    rig.procedure.markChanged(0);
+    rig.shared.requestEnd();
+
+    EXPECT_EQ(rig.procedure.readAll(), AfterPass::Close);
+    EXPECT_EQ(rig.procedure.send(), AfterPass::Refused);
+    EXPECT_EQ(rig.procedure.startUp(), AfterPass::Refused);
+
+    EXPECT_EQ(rig.com.opens, 0);
+    EXPECT_TRUE(rig.view.messages.empty());
+    EXPECT_TRUE(rig.view.events.empty());
+    EXPECT_EQ(rig.pump.count(), 0);
+}
+
 }  // namespace
 }  // namespace vemro

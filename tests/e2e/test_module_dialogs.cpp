@@ -4,8 +4,10 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -28,6 +30,7 @@ const std::string kConfirmation =
     "ACHTUNG!\rDas \xC4" "ndern von Werten kann die Anlage besch\xE4" "digen und die Funktion beeintr\xE4"
     "chtigen\r\rTrotzdem speichern?";
 const std::string kReadFailed = "Es k\xF6" "nnen keine Werte von der Hardware geholt werden.";
+const std::string kSendFailed = "Es k\xF6" "nnen keine Werte an die Hardware geschickt werden.";
 
 struct Exchange {
     QString kind;  // "RX" (a message the plant received) or "TX" (an answer it sent)
@@ -266,23 +269,120 @@ private slots:
         QVERIFY(d->field(1)->text().isEmpty());
     }
 
-    void pollingTickDuringASendingPassFindsThePortBusy() {
+    // A tick that finds the port held by a dialog's pass is dropped: no message, refreshing and the log
+    // go on, and the next tick polls as usual.
+    void pollingTickDuringAPassIsDropped_data() {
+        QTest::addColumn<bool>("sending");
+        QTest::newRow("reading pass") << false;
+        QTest::newRow("sending pass") << true;
+    }
+
+    void pollingTickDuringAPassIsDropped() {
+        QFETCH(bool, sending);
         start();
+        program_->settings().LoggingEnabled = true;
+        trigger("mnu_aktualisieren");
+        window_->reloadTick();
+        QVERIFY(program_->log().open);
+        const std::string logPath = program_->log().path;
+        const QStringList polls{"1: tempbrenner", "1: tempkessel", "2: tempraum"};
+        QCOMPARE(received(newExchanges()), polls);
+
+        bool ticked = false;
+        const auto tickInThePass = [&] {
+            QTimer::singleShot(0, window_.get(), [&] {
+                ticked = window_->port().held();
+                window_->reloadTick();
+            });
+        };
+        QStringList passMessages;
+        if (sending) {
+            trigger("mnu_speicher");
+            frmModuleDialog* d = dialog("frmSpeicher");
+            QVERIFY(d);
+            newExchanges();
+            appendTo(d->field(1), "0");
+            passMessages << "1: maxkesseltemp " + d->field(1)->text();
+            tickInThePass();
+            child<QPushButton>(d, "cmd_ok")->click();
+        } else {
+            tickInThePass();
+            trigger("mnu_speicher");
+            QVERIFY(dialog("frmSpeicher"));
+            passMessages << "1: minkesseltemp ?" << "1: maxkesseltemp ?";
+        }
+        QVERIFY(ticked);
+        QCOMPARE(received(newExchanges()), passMessages);
+        const std::vector<std::string> passShown =
+            sending ? std::vector<std::string>{kConfirmation, kSent} : std::vector<std::string>{};
+        QCOMPARE(shown_, passShown);
+        QVERIFY(window_->findChild<QAction*>(QStringLiteral("mnu_aktualisieren"))->isChecked());
+        QVERIFY(window_->findChild<QTimer*>(QStringLiteral("tmr_reload"))->isActive());
+        QVERIFY(program_->log().open);
+        QCOMPARE(window_->pollingCycle().missedAnswers(), std::int16_t(0));
+
+        window_->reloadTick();
+        QCOMPARE(received(newExchanges()), polls);
+        QCOMPARE(program_->log().path, logPath);
+        QFile log(QString::fromStdString(logPath));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count('\n'), 3);
+    }
+
+    // "Ja" while a dialog reads from a silent module: the pass stops after its current exchange without
+    // its warning, the dialog never comes up, and the program ends with nothing else shown.
+    void quitDuringAReadingPassStopsItAndEnds() {
+        start({"--silent", "all"});
+        QSignalSpy ended(window_.get(), &frmMain::programEnded);
+        QTimer::singleShot(0, window_.get(), [this] { window_->close(); });
+        trigger("mnu_heizungssteuerung");
+        QCOMPARE(shown_, std::vector<std::string>{"Wirklich beenden"});
+        QCOMPARE(received(newExchanges()), QStringList{"1: gluehzeit ?"});
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
+        QVERIFY(!window_->isVisible());
+        QVERIFY(gone("frmHeizung"));
+        QCOMPARE(shown_.size(), std::size_t(1));
+        QVERIFY(!window_->com().isOpen());
+    }
+
+    // "Ja" while a sending pass runs: the pass goes on to its end with its own message, then the program
+    // ends at once.
+    void quitDuringASendingPassLetsItFinish_data() {
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<QByteArray>("passMessage");  // Windows-1252
+        QTest::addColumn<int>("writes");
+        QTest::newRow("module answers") << QStringList{} << QByteArray::fromStdString(kSent) << 1;
+        QTest::newRow("module falls silent") << QStringList{"--silent-after", "2"} << QByteArray::fromStdString(kSendFailed) << 5;
+    }
+
+    void quitDuringASendingPassLetsItFinish() {
+        QFETCH(QStringList, faults);
+        QFETCH(QByteArray, passMessage);
+        QFETCH(int, writes);
+        start(faults);
         trigger("mnu_speicher");
         frmModuleDialog* d = dialog("frmSpeicher");
         QVERIFY(d);
         newExchanges();
         appendTo(d->field(1), "0");
-        const QString maximum = d->field(1)->text();
-        bool cycleRan = false;
+        const QString write = "1: maxkesseltemp " + d->field(1)->text();
+        QSignalSpy ended(window_.get(), &frmMain::programEnded);
+        bool endedInPass = true;
+        bool menusOn = true;
         QTimer::singleShot(0, window_.get(), [&] {
-            window_->reloadTick();
-            cycleRan = true;
+            window_->close();
+            endedInPass = ended.count() > 0;
+            menusOn = window_->menuBar()->isEnabled();
         });
         child<QPushButton>(d, "cmd_ok")->click();
-        QVERIFY(cycleRan);
-        QCOMPARE(received(newExchanges()), QStringList{"1: maxkesseltemp " + maximum});
-        QCOMPARE(shown_, (std::vector<std::string>{kConfirmation, kPortFailedMessage, kSent}));
+        QVERIFY(!endedInPass);
+        // Nothing new starts from the main window while the pass finishes.
+        QVERIFY(!menusOn);
+        QCOMPARE(received(newExchanges()), QStringList(writes, write));
+        QCOMPARE(shown_, (std::vector<std::string>{kConfirmation, "Wirklich beenden", passMessage.toStdString()}));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(shown_.size(), std::size_t(3));
     }
 };
 

@@ -4,10 +4,16 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "config/ProfileFile.h"
@@ -15,6 +21,7 @@
 #include "monitor/frmMain.h"
 #include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
+#include "ui/Cp1252.h"
 #include "ui/MessageBox.h"
 #include "ui/Program.h"
 #include "ui/Schematic.h"
@@ -35,24 +42,31 @@ class TestMonitoring : public QObject {
 
 private:
     std::unique_ptr<test::TempDir> dir_;
+    std::filesystem::path logDir_;
     std::unique_ptr<test::SimulatedPlant> plant_;
     std::unique_ptr<ui::Program> program_;
     std::unique_ptr<frmMain> window_;
     std::vector<Shown> shown_;
 
-    // The plant with `faults`, the settings file that points COM1 at it, and the loaded main window
-    // with refreshing switched on.
-    void start(const QStringList& faults = {}) {
+    // The plant with `faults`, the settings file that points COM1 at it through the link `deviceName`
+    // and logs into the folder `logFolder` (both Windows-1252 text, in the test's folder; the folder is
+    // made), and the loaded main window with refreshing switched on.
+    void start(const QStringList& faults = {}, const std::string& logFolder = {},
+               const std::string& deviceName = "ttyVEMRO") {
         dir_ = std::make_unique<test::TempDir>();
-        const std::string link = dir_->str() + "/ttyVEMRO";
+        const auto onDisk = [this](const std::string& name) {
+            return dir_->path() / QFile::encodeName(ui::fromCp1252(name)).toStdString();
+        };
+        logDir_ = logFolder.empty() ? dir_->path() : onDisk(logFolder);
+        std::filesystem::create_directories(logDir_);
         dir_->write("Einstellungen.ini",
                     "[Programm]\r\nCOMPort=1\r\nAkInterval=1\r\nLogging=True\r\nPumpQuantum=2\r\nLogVerzeichnis=" +
-                        dir_->str() +
+                        dir_->str() + "/" + logFolder +
                         "\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
                         "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=" +
-                        link + "\r\n");
+                        dir_->str() + "/" + deviceName + "\r\n");
         plant_ = std::make_unique<test::SimulatedPlant>(QString::fromStdString(dir_->str() + "/Einstellungen.ini"),
-                                                        QString::fromStdString(link), faults);
+                                                        QFile::decodeName(onDisk(deviceName).c_str()), faults);
         QVERIFY2(!plant_->device().isEmpty(), "vemro-modsim gave no device");
         program_ = std::make_unique<ui::Program>(dir_->str());
         window_ = std::make_unique<frmMain>(*program_);
@@ -76,19 +90,42 @@ private:
         return window_->findChild<ui::Panel*>(QStringLiteral("pic_aktualisieren"))->color();
     }
 
-    // The lines of the one log file in the settings folder; empty when there is none.
+    // The lines of the one log file in the log folder; empty when there is none.
     QStringList logLines() const {
-        QStringList files;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_->path())) {
-            const QString name = QString::fromStdString(entry.path().filename().string());
-            if (name.startsWith("TempLog_") && name.endsWith(".csv")) files << name;
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(logDir_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("TempLog_") && name.ends_with(".csv")) files.push_back(entry.path());
         }
-        if (files.isEmpty()) return {};
-        [&] { QCOMPARE(files.size(), 1); }();
-        QString text = QString::fromLatin1(dir_->read(files[0].toStdString()));
+        if (files.empty()) return {};
+        [&] { QCOMPARE(files.size(), std::size_t(1)); }();
+        std::ifstream in(files[0], std::ios::binary);
+        QString text = QString::fromLatin1(std::string(std::istreambuf_iterator<char>(in), {}));
         [&] { QVERIFY(text.endsWith("\r\n")); }();
         text.chop(2);
         return text.split("\r\n");
+    }
+
+    // The cells of a flat spreadsheet file, row by row: "string" for a text, "float <value>" for a number.
+    static QList<QStringList> sheetCells(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QXmlStreamReader xml(&file);
+        QList<QStringList> rows;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.qualifiedName() == QLatin1String("table:table-row")) rows.append(QStringList());
+            if (xml.qualifiedName() != QLatin1String("table:table-cell") || rows.isEmpty()) continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            const QString type = a.value(QLatin1String("office:value-type")).toString();
+            const double value = a.value(QLatin1String("office:value")).toDouble();
+            if (type == QLatin1String("float"))
+                rows.last() << QStringLiteral("float ") + QString::number(value);
+            else if (!type.isEmpty())
+                rows.last() << type;
+        }
+        rows.removeAll(QStringList());
+        return rows;
     }
 
     // Rows of the chart's data; 0 while the chart window has not been loaded.
@@ -142,7 +179,8 @@ private slots:
         window_->reloadTick();
 
         QVERIFY(shown_.empty());
-        const QRegularExpression number(QStringLiteral("^-?[0-9]+([.,][0-9]+)?$"));
+        // The plant answers with a decimal point; the labels show a decimal comma.
+        const QRegularExpression number(QStringLiteral("^-?[0-9]+(,[0-9]+)?$"));
         for (const char* name : {"lbl_tempbrenner", "lbl_tempkessel", "lbl_tempraum"}) {
             QVERIFY2(number.match(caption(name)).hasMatch(), qPrintable(QString(name) + "=" + caption(name)));
         }
@@ -165,6 +203,58 @@ private slots:
         QCOMPARE(logLines().last(), shownRow());
         QCOMPARE(chartRows(), rows + 1);
         QCOMPARE(lastSample(), shownSample());
+    }
+
+    // "Verl\xE4ufe" and "Ger\xE4t" stand in the settings file in Windows-1252; on the disk they are
+    // UTF-8 names. The cycle opens the device and the log lands in that folder.
+    void pathsWithUmlautsFromTheSettingsFile() {
+        start({}, "Verl\xE4ufe", "Ger\xE4t");
+        window_->reloadTick();
+        QVERIFY(shown_.empty());
+        QVERIFY(program_->log().open);
+        QCOMPARE(std::filesystem::path(program_->log().path).parent_path(), logDir_);
+        QCOMPARE(logLines(), QStringList({"Raumtemperatur;Brennertemperatur;Kesseltemperatur", shownRow()}));
+        // The settings keep the text as it stands in the file.
+        QCOMPARE(program_->settings().LogDirectory, dir_->str() + "/Verl\xE4ufe");
+    }
+
+    // The log as LibreOffice reads it with the German CSV import (";" between fields, Windows-1252,
+    // German number format): every value of every row is a number, the number shown in its label.
+    void logReadsAsNumbersInAGermanSpreadsheet() {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty()) {
+            QSKIP("no spreadsheet program: LibreOffice (soffice) is not installed, so the German import of "
+                  "the log cannot be tried");
+        }
+        start();
+        QStringList rows;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            window_->reloadTick();
+            rows << shownRow();
+        }
+        QVERIFY(shown_.empty());
+        QCOMPARE(logLines(), QStringList{"Raumtemperatur;Brennertemperatur;Kesseltemperatur"} + rows);
+
+        // The import's options: ";" (59), '"' (34), Windows-1252 (1), from line 1, German (1031).
+        const QString log = QFile::decodeName(program_->log().path.c_str());
+        QTemporaryDir out;
+        QProcess convert;
+        convert.setProcessChannelMode(QProcess::ForwardedChannels);
+        convert.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(out.filePath("profile")).toString(),
+                                "--headless", "--infilter=CSV:59,34,1,1,,1031", "--convert-to", "fods", "--outdir",
+                                out.path(), log});
+        QVERIFY(convert.waitForFinished(300000));
+        QCOMPARE(convert.exitCode(), 0);
+        const QList<QStringList> cells = sheetCells(out.filePath(QFileInfo(log).completeBaseName() + ".fods"));
+        QCOMPARE(cells.size(), rows.size() + 1);
+        QCOMPARE(cells[0], QStringList({"string", "string", "string"}));
+        const QLocale german(QLocale::German);
+        for (int i = 0; i < rows.size(); ++i) {
+            QStringList expected;
+            for (const QString& field : rows[i].split(';'))
+                expected << QStringLiteral("float ") + QString::number(german.toDouble(field));
+            QCOMPARE(cells[i + 1], expected);
+        }
     }
 
     void silentPlantStopsRefreshing() {

@@ -392,6 +392,8 @@ private slots:
         QCOMPARE(QString::fromStdString(found.device), dir.filePath("adapter"));
         QVERIFY(found.exists);
         QVERIFY(found.accessible);
+        // A pseudo-terminal is no serial port of the system's list; only its entry in the map names it.
+        QVERIFY(!found.listed);
         const auto missing = QtSerialPort::describe(kCom, {{kCom, "/nonexistent/ttyVemro0"}}, {});
         QCOMPARE(missing.device, std::string("/nonexistent/ttyVemro0"));
         QVERIFY(!missing.exists);
@@ -421,8 +423,10 @@ private slots:
         for (const char* query : {"1: tempbrenner", "2: tempraum"}) {
             const std::string answer = poll(query);
             QVERIFY2(answer.ends_with('\r'), answer.c_str());
+            // The value as the labels show it, with a decimal comma.
             bool isNumber = false;
-            QString::fromStdString(vemro::readPollAnswer(answer)).toDouble(&isNumber);
+            const QString value = QString::fromStdString(vemro::readPollAnswer(answer));
+            QLocale(QLocale::German).toDouble(value, &isNumber);
             QVERIFY2(isNumber, answer.c_str());
             QVERIFY(!shared.held());
             QVERIFY(!com.isOpen());

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/Startup.h"
 #include "monitor/frmMain.h"
 #include "ui/MessageBox.h"
 #include "ui/Program.h"
@@ -69,6 +70,8 @@ int runSaves(const std::string& folder, long first) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program's own start does.
+    prepareProcess();
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "rows" && argc == 3) return runCycles(argv[2]);

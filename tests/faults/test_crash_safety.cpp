@@ -1,55 +1,19 @@
 // The program killed outright (SIGKILL): after rows of the log have been reported written, and in the
 // middle of saving the settings. The log holds every reported row and no part of another; the settings
 // file is always the old one or the new one, never a cut one.
-#include <signal.h>
-
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QtTest>
 #include <filesystem>
 
 #include "faults/CaseCount.h"
+#include "faults/Driver.h"
 #include "faults/FaultRig.h"
 
 using namespace vemro;
+using test::Driver;
 using test::FaultRig;
 
 namespace {
-
-// The driver with `arguments`; killed with SIGKILL by kill() or at the latest on destruction.
-class Driver {
-public:
-    explicit Driver(const QStringList& arguments) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(VEMRO_FAULTS_DRIVER_PROGRAM), arguments);
-    }
-    ~Driver() { kill(); }
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
-
-    // The next line it printed; empty when none came within the time-out or it ended.
-    QString nextLine() {
-        QElapsedTimer waited;
-        waited.start();
-        while (!process_.canReadLine() && waited.elapsed() < 60000 && process_.state() != QProcess::NotRunning)
-            process_.waitForReadyRead(100);
-        return process_.canReadLine() ? QString::fromLatin1(process_.readLine()).trimmed() : QString();
-    }
-    // SIGKILL at once: no handler, no clean-up of its own runs.
-    void kill() {
-        if (process_.state() == QProcess::NotRunning) return;
-        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
-        process_.waitForFinished(30000);
-    }
-    bool killed() const { return process_.exitStatus() == QProcess::CrashExit; }
-
-private:
-    QProcess process_;
-};
 
 // A settings file of about 4 MiB, so that each save takes a while to write, with the three program
 // settings as a save of `n` leaves them (n = 0: as installed).
@@ -103,7 +67,7 @@ private slots:
         const QStringList lines = FaultRig::logLines(rig.logFiles()[0]);
         QVERIFY2(lines.size() == rows + 1 || lines.size() == rows + 2, qPrintable(lines.join('|')));
         QCOMPARE(lines.mid(0, rows + 1), FaultRig::withHeader(reported));
-        const QRegularExpression row(QStringLiteral("^-?[0-9.]+;-?[0-9.]+;-?[0-9.]+$"));
+        const QRegularExpression row(QStringLiteral("^-?[0-9,]+;-?[0-9,]+;-?[0-9,]+$"));
         for (const QString& line : lines.mid(1)) QVERIFY2(row.match(line).hasMatch(), qPrintable(line));
         // Nothing saved the settings; they are as they were.
         QCOMPARE(rig.dir.read("Einstellungen.ini"), settings);

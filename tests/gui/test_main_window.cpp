@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
@@ -14,6 +16,7 @@
 #include <memory>
 
 #include "config/ProfileFile.h"
+#include "monitor/PollingCycle.h"
 #include "monitor/RefreshToggle.h"
 #include "monitor/frmMain.h"
 #include "support/TempDir.h"
@@ -41,7 +44,7 @@ std::string settingsText(int refreshSeconds, bool logging, const std::string& lo
     return "[Programm]\r\nCOMPort=1\r\nAkInterval=" + std::to_string(refreshSeconds) +
            "\r\nLogging=" + (logging ? "True" : "False") + "\r\nLogVerzeichnis=" + logDir +
            "\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
-           "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n";
+           "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=" + logDir + "/no-device\r\n";
 }
 
 // A widget's rectangle relative to its parent's client area (inside the parent's border).
@@ -77,6 +80,14 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
 
+    // Message boxes go to shown_ and are answered with answer_.
+    void hookMessages() {
+        ui::setMessageHook([this](const std::string& text, MessageIcon icon, MessageButtons buttons) {
+            shown_.push_back({text, icon, buttons});
+            return buttons == MessageButtons::YesNo ? answer_ : MessageAnswer::Ok;
+        });
+    }
+
     template <typename T = QWidget>
     T* child(const char* name) const {
         return window_->findChild<T*>(QLatin1String(name));
@@ -89,10 +100,7 @@ private slots:
     void init() {
         shown_.clear();
         answer_ = MessageAnswer::No;
-        ui::setMessageHook([this](const std::string& text, MessageIcon icon, MessageButtons buttons) {
-            shown_.push_back({text, icon, buttons});
-            return buttons == MessageButtons::YesNo ? answer_ : MessageAnswer::Ok;
-        });
+        hookMessages();
         load();
     }
 
@@ -486,6 +494,55 @@ private slots:
         QCOMPARE(ReadIni(dir_->str(), "Einstellungen", "Programm", "Logging"), std::string("True"));
         // The rest of the file is kept.
         QCOMPARE(ReadIni(dir_->str(), "Einstellungen", "Regler", "Abfrage1"), std::string("tempraum"));
+    }
+
+    // The real question box runs its own event loop, in which tmr_reload goes on ticking. A tick that
+    // falls due while it is open must not start a cycle (here one that would fail at the port and put
+    // its box inside the question); on "Nein" refreshing goes on as before.
+    void quitQuestionHoldsTheTicks_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Ja") << true;
+        QTest::newRow("Nein") << false;
+    }
+
+    void quitQuestionHoldsTheTicks() {
+        QFETCH(bool, yes);
+        load(1);
+        action("mnu_aktualisieren")->trigger();
+        QSignalSpy ticks(timer("tmr_reload"), &QTimer::timeout);
+        QSignalSpy ended(window_.get(), &frmMain::programEnded);
+        ui::setMessageHook({});
+        QStringList boxes;
+        QTimer user;
+        connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (box->text() != QStringLiteral("Wirklich beenden")) {
+                boxes << box->text();
+                box->buttons().first()->click();
+                return;
+            }
+            // Answered once a tick has fallen due while the question was open.
+            if (ticks.isEmpty()) return;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == (yes ? QStringLiteral("Ja") : QStringLiteral("Nein"))) b->click();
+        });
+        user.start(20);
+        window_->close();
+        user.stop();
+        hookMessages();
+
+        QVERIFY(!ticks.isEmpty());
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(ended.count(), yes ? 1 : 0);
+        QCOMPARE(window_->isVisible(), !yes);
+        QCOMPARE(timer("tmr_reload")->isActive(), !yes);
+        if (!yes) {
+            // the next tick polls again (and fails at the port, which has no device here)
+            window_->reloadTick();
+            QCOMPARE(shown_.size(), std::size_t(1));
+            QCOMPARE(shown_[0].text, std::string(kPortFailedMessage));
+        }
     }
 
     void saveFailure_data() {

@@ -12,8 +12,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,6 +23,7 @@
 #include "config/frmEinstellungen.h"
 #include "monitor/frmMain.h"
 #include "support/TempDir.h"
+#include "ui/Cp1252.h"
 #include "ui/MessageBox.h"
 #include "ui/Program.h"
 #include "ui/QtSerialPort.h"
@@ -29,9 +32,9 @@ using namespace vemro;
 
 namespace {
 
-constexpr char kIntervalMissing[] = "Bitte Aktualisierung eintragen";
-constexpr char kIntervalOutOfRange[] = "Bitte eine Aktualisierung von 0 bis 32 Sekunden eintragen";
-constexpr char kPortUnknown[] = "Bitte einen COM-Port wie COM1 eintragen";
+constexpr char kNoInterval[] = "Bitte Aktualisierung eintragen";
+constexpr char kBadInterval[] = "Bitte eine Aktualisierung von 0 bis 32 Sekunden eintragen";
+constexpr char kBadPort[] = "Bitte einen COM-Port wie COM1 eintragen";
 
 // A raw pseudo-terminal; its slave is the device a COM number is mapped to.
 class Pty {
@@ -118,6 +121,16 @@ private:
     bool open_ = false;
 };
 
+// A tooltip as Qt draws it: text that looks like markup is rendered as rich text.
+QString shownToolTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+QString deviceLine(const std::string& device) { return QString::fromUtf8("Gerät: ") + QString::fromStdString(device); }
+
 QStringList entries(const QComboBox* box) {
     QStringList items;
     for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
@@ -140,8 +153,11 @@ private:
 
     // The settings file maps the COM numbers in `present` to pseudo-terminals and every other one to a
     // path that does not exist; the settings and Com are loaded from it as the main window loads them.
-    void loadSettings(std::set<int> present, const std::string& programmSection =
-                                                 "COMPort=4\r\nAkInterval=9\r\nLogging=False\r\n") {
+    // A number in `linked` is mapped to a link of that Windows-1252 name in the test's folder (a UTF-8
+    // name on the disk) that leads to its pseudo-terminal.
+    void loadSettings(std::set<int> present,
+                      const std::string& programmSection = "COMPort=4\r\nAkInterval=9\r\nLogging=False\r\n",
+                      const std::map<int, std::string>& linked = {}) {
         dir_ = std::make_unique<test::TempDir>();
         ptys_.clear();
         std::string devices;
@@ -150,6 +166,11 @@ private:
             if (present.count(n)) {
                 ptys_[n] = std::make_unique<Pty>();
                 device = ptys_[n]->path();
+            }
+            if (const auto link = linked.find(n); link != linked.end()) {
+                std::filesystem::create_symlink(
+                    device, dir_->path() / QFile::encodeName(ui::fromCp1252(link->second)).toStdString());
+                device = dir_->str() + "/" + link->second;
             }
             devices += "COM" + std::to_string(n) + "=" + device + "\r\n";
         }
@@ -208,8 +229,8 @@ private slots:
         // Nothing preselected: the current port 4 is not even present.
         QCOMPARE(list->currentText(), QString());
         // Each entry names the device behind it.
-        QVERIFY(list->itemData(0, Qt::ToolTipRole).toString().startsWith(QString::fromStdString(ptys_[1]->path())));
-        QVERIFY(list->itemData(1, Qt::ToolTipRole).toString().startsWith(QString::fromStdString(ptys_[3]->path())));
+        QCOMPARE(shownToolTip(list->itemData(0, Qt::ToolTipRole).toString()), deviceLine(ptys_[1]->path()));
+        QCOMPARE(shownToolTip(list->itemData(1, Qt::ToolTipRole).toString()), deviceLine(ptys_[3]->path()));
         // The probe leaves Com closed, with the last number tried.
         QVERIFY(!com_->isOpen());
         QCOMPARE(com_->commPort(), std::int16_t(16));
@@ -220,6 +241,16 @@ private slots:
             QSerialPort other(QString::fromStdString(ptys_[n]->path()));
             QVERIFY2(other.open(QIODevice::ReadWrite), qPrintable(other.errorString()));
         }
+    }
+
+    // The settings file names the device in Windows-1252: the probe finds it, and the list shows its name.
+    void probeFindsADeviceNamedWithAnUmlaut() {
+        loadSettings({2}, "COMPort=2\r\nAkInterval=9\r\nLogging=False\r\n", {{2, "Ger\xE4t"}});
+        auto dialog = openDialog();
+        auto* list = control<QComboBox>(dialog.get(), "cmb_comports");
+        QCOMPARE(entries(list), QStringList({"COM2"}));
+        QVERIFY(shownToolTip(list->itemData(0, Qt::ToolTipRole).toString())
+                    .startsWith(deviceLine(dir_->str()) + QString::fromUtf8("/Ger\u00E4t")));
     }
 
     void probeLeavesAHeldPortAlone_data() {
@@ -280,10 +311,10 @@ private slots:
         QTest::newRow("blanks inside") << " 1 2 " << 12 << "";
         QTest::newRow("hexadecimal") << "&H10" << 16 << "";
         QTest::newRow("32 is the last") << "32" << 32 << "";
-        QTest::newRow("empty") << "" << -1 << kIntervalMissing;
-        QTest::newRow("negative") << "-1" << -1 << kIntervalOutOfRange;
-        QTest::newRow("33 overflows 16 bits in ms") << "33" << -1 << kIntervalOutOfRange;
-        QTest::newRow("beyond 16 bits") << "99999" << -1 << kIntervalOutOfRange;
+        QTest::newRow("empty") << "" << -1 << kNoInterval;
+        QTest::newRow("negative") << "-1" << -1 << kBadInterval;
+        QTest::newRow("33 overflows 16 bits in ms") << "33" << -1 << kBadInterval;
+        QTest::newRow("beyond 16 bits") << "99999" << -1 << kBadInterval;
     }
 
     void okTakesTheInterval() {
@@ -331,6 +362,7 @@ private slots:
         QTest::newRow("port 0") << "COM0" << -1;
         QTest::newRow("trailing text") << "COM1x" << -1;
         QTest::newRow("beyond 16 bits") << "COM40000" << -1;
+        QTest::newRow("no device above 16") << "COM17" << -1;
     }
 
     void okTakesThePort() {
@@ -349,7 +381,7 @@ private slots:
 
         if (port < 0) {
             QCOMPARE(shown_.size(), std::size_t(1));
-            QCOMPARE(QString::fromStdString(shown_[0].text), QString(kPortUnknown));
+            QCOMPARE(QString::fromStdString(shown_[0].text), QString(kBadPort));
             QVERIFY(dialog->isVisible());
             QCOMPARE(settings_.ComPortNumber, std::int16_t(4));
             QCOMPARE(settings_.RefreshSeconds, std::int16_t(9));
@@ -432,10 +464,12 @@ private slots:
         // Devices as the system would have them: one for the group dialout, one for root alone.
         dir.write("ttyUSB0", "");
         dir.write("ttyUSB1", "");
-        dir.write("ttyS0", "");
+        // A device name that looks like markup is shown as it is.
+        const std::string markup = "<b>ttyS0<img src=x>";
+        dir.write(markup, "");
         const std::string usb0 = dir.str() + "/ttyUSB0";
         const std::string usb1 = dir.str() + "/ttyUSB1";
-        const std::string s0 = dir.str() + "/ttyS0";
+        const std::string s0 = dir.str() + "/" + markup;
         for (const std::string& path : {usb0, usb1}) {
             QVERIFY(::chown(path.c_str(), 0, dialout->gr_gid) == 0);
             QVERIFY(::chmod(path.c_str(), 0660) == 0);
@@ -459,15 +493,76 @@ private slots:
         auto* note = control<QLabel>(&dialog, "lbl_hinweis");
         QVERIFY(note->isVisible());
         const QString group = QString::fromLocal8Bit(dialout->gr_name);
+        QCOMPARE(note->textFormat(), Qt::PlainText);
         QCOMPARE(note->text().split('\n'),
-                 QStringList({QString::fromUtf8("Keine Berechtigung für %1: Zugriffsrechte des Geräts prüfen.")
+                 QStringList({QString::fromUtf8("COM1 (%1): Keine Berechtigung. Zugriffsrechte des Geräts prüfen.")
                                   .arg(QString::fromStdString(s0)),
-                              QString::fromUtf8("Keine Berechtigung für %1, %2: Benutzer zur Gruppe %3 "
+                              QString::fromUtf8("COM5 (%1), COM6 (%2): Keine Berechtigung. Benutzer zur Gruppe %3 "
                                                 "hinzufügen und neu anmelden.")
                                   .arg(QString::fromStdString(usb0), QString::fromStdString(usb1), group)}));
         // The window grows to show the note in full below the buttons.
         QVERIFY(note->geometry().top() > control<QPushButton>(&dialog, "cmd_ok")->geometry().bottom());
         QVERIFY(dialog.height() > note->geometry().bottom());
+    }
+
+    void emptyProbeSaysHowToGiveAPort() {
+        loadSettings({});
+        auto dialog = openDialog();
+        auto* note = control<QLabel>(dialog.get(), "lbl_hinweis");
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QString::fromUtf8("Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter "
+                                                 "anschließen oder in Einstellungen.ini unter „Schnittstellen“ ein "
+                                                 "Gerät eintragen (etwa COM5=/dev/ttyUSB0) und danach die "
+                                                 "Einstellungen neu öffnen."));
+        QVERIFY(note->geometry().top() > control<QPushButton>(dialog.get(), "cmd_ok")->geometry().bottom());
+        QVERIFY(dialog->height() > note->geometry().bottom());
+        // Nothing to choose, so no device line.
+        QVERIFY(!control<QLabel>(dialog.get(), "lbl_geraet")->isVisible());
+        QVERIFY(shown_.empty());
+    }
+
+    void deviceLineFollowsTheChoice() {
+        loadSettings({1, 3});
+        auto dialog = openDialog();
+        auto* list = control<QComboBox>(dialog.get(), "cmb_comports");
+        auto* line = control<QLabel>(dialog.get(), "lbl_geraet");
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), QString());
+        // The line has a row of its own below the list: the frames below it and the window moved down.
+        QVERIFY(line->mapTo(dialog.get(), QPoint(0, 0)).y() > list->mapTo(dialog.get(), QPoint(0, list->height())).y());
+        QVERIFY(control<QWidget>(dialog.get(), "frame_refresh")->y() > line->mapTo(dialog.get(), QPoint(0, line->height())).y());
+        QVERIFY(control<QPushButton>(dialog.get(), "cmd_ok")->geometry().bottom() < dialog->height());
+        QVERIFY(!control<QLabel>(dialog.get(), "lbl_hinweis")->isVisible());
+
+        list->setCurrentIndex(1);
+        QCOMPARE(line->text(), deviceLine(ptys_[3]->path()));
+        list->setEditText(" com1");
+        QCOMPARE(line->text(), deviceLine(ptys_[1]->path()));
+        QCOMPARE(shownToolTip(line->toolTip()), deviceLine(ptys_[1]->path()));
+        // A port that is not listed has nothing to show.
+        list->setEditText("COM5");
+        QCOMPARE(line->text(), QString());
+    }
+
+    // A device path from the settings file that looks like markup: the list's tooltip and the device
+    // line show it as the text it is.
+    void deviceTextsAreShownAsText() {
+        loadSettings({1});
+        const QString markup = QStringLiteral("<b>COM<img src=x>");
+        QVERIFY(QFile::link(QString::fromStdString(ptys_[1]->path()), QString::fromStdString(dir_->str()) + "/" + markup));
+        settings_.SerialDevices[1] = markup.toStdString();
+        com_->setDeviceMap(settings_.SerialDevices, settings_.SettingsDir);
+        auto dialog = openDialog();
+        auto* list = control<QComboBox>(dialog.get(), "cmb_comports");
+        QCOMPARE(entries(list), QStringList({"COM1"}));
+        const QString shown = deviceLine(dir_->str() + "/" + markup.toStdString());
+        QCOMPARE(shownToolTip(list->itemData(0, Qt::ToolTipRole).toString()), shown);
+        list->setCurrentIndex(0);
+        auto* line = control<QLabel>(dialog.get(), "lbl_geraet");
+        QCOMPARE(line->textFormat(), Qt::PlainText);
+        // The long temporary path may be shortened in the middle; its end and the tooltip show all of it.
+        QVERIFY2(line->text().endsWith(markup), qPrintable(line->text()));
+        QCOMPARE(shownToolTip(line->toolTip()), shown);
     }
 
     // With the main window's own interval setter: 0 stops the ticks of a running refresh, which stays

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     PortError commPortError = PortError::None;
     PortError writeError = PortError::None;
     PortError readError = PortError::None;
+    // Open failures by port number, before openError.
+    std::map<std::int16_t, PortError> openErrorByPort;
 
     // What went out: every write call's bytes, and the complete messages.
     std::vector<std::string> writes;
@@ -82,6 +85,7 @@ public:
     }
     PortError open() override {
         if (open_) return PortError::AlreadyOpen;
+        if (auto it = openErrorByPort.find(commPort_); it != openErrorByPort.end()) return it->second;
         if (openError != PortError::None) return openError;
         open_ = true;
         ++opens;

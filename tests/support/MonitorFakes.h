@@ -1,4 +1,5 @@
-// Fakes for the monitoring tests: a fixed clock, a recording main window, and looks into log folders.
+// Fakes for the monitoring tests: a fixed clock, a recording main window, a polling cycle's parts, and
+// looks into log folders.
 #pragma once
 
 #include <algorithm>
@@ -12,8 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bus/PortSession.h"
+#include "config/Settings.h"
 #include "monitor/Clock.h"
 #include "monitor/MainWindowView.h"
+#include "monitor/RefreshToggle.h"
+#include "monitor/TemperatureLog.h"
+#include "support/Fakes.h"
 
 namespace vemro::test {
 
@@ -42,6 +48,12 @@ public:
     bool checked = false;
     std::vector<Message> messages;
     std::vector<std::array<std::int16_t, 3>> samples;
+    bool commandsDisabled = false;
+    int chartCloses = 0;
+    int closeRequests = 0;  // closeLater()
+    int programEnds = 0;
+    // The answer to a Yes/No question.
+    MessageAnswer answer = MessageAnswer::Yes;
     // Runs while a message box is "open", as the window events of its own loop would.
     std::function<void(const Message&)> whileMessageShown;
 
@@ -66,11 +78,29 @@ public:
     MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) override {
         messages.push_back({text, icon, buttons});
         if (whileMessageShown) whileMessageShown(messages.back());
-        return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+        return buttons == MessageButtons::YesNo ? answer : MessageAnswer::Ok;
     }
     void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) override {
         samples.push_back({room, burner, tank});
     }
+    void disableCommands() override { commandsDisabled = true; }
+    void closeChart() override { ++chartCloses; }
+    void closeLater() override { ++closeRequests; }
+    void endProgram() override { ++programEnds; }
+    std::string pathText(const std::string& path) const override { return path; }
+};
+
+// What a polling cycle works on: a counting pump, a scripted port shared as Com, the settings, the
+// recording window with its refresh toggle, the log and a fixed clock.
+struct CycleParts {
+    CountingPump pump;
+    ScriptedPort com{pump};
+    SharedPort shared{com};
+    Settings settings;
+    RecordingMainWindow window;
+    RefreshToggle toggle{settings, window};
+    LogState log;
+    FixedClock clock;
 };
 
 // The names of the files in `folder`, sorted.

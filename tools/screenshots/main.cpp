@@ -1,8 +1,13 @@
 // vemro-screenshots: saves a PNG of each of the program's windows, filled from vemro-modsim.
+#include <pty.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -45,8 +50,33 @@ void writeSettings(const QString& folder) {
     file.open(QIODevice::WriteOnly);
     file.write("[Programm]\r\nCOMPort=1\r\nAkInterval=2\r\nLogging=True\r\nPumpQuantum=10\r\n"
                "LogVerzeichnis=.\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
-               "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=ttyVEMRO\r\n");
+               "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=ttyVEMRO\r\n"
+               "COM2=ttyBELEGT\r\n");
 }
+
+// A second serial device, ttyBELEGT in `folder`, that another program holds open while it lives, so
+// that the settings dialog shows its note about a busy port.
+class BusyDevice {
+public:
+    explicit BusyDevice(const QString& folder) {
+        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+        QFile::link(QString::fromLocal8Bit(::ttyname(slave_)), folder + "/ttyBELEGT");
+        holder_.setPortName(folder + "/ttyBELEGT");
+        holder_.open(QIODevice::ReadWrite);
+    }
+    ~BusyDevice() {
+        holder_.close();
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    BusyDevice(const BusyDevice&) = delete;
+    BusyDevice& operator=(const BusyDevice&) = delete;
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QSerialPort holder_;
+};
 
 }  // namespace
 
@@ -116,8 +146,12 @@ int main(int argc, char** argv) {
     dialog([&] { return new frmRegler(s, window.port(), pump, ctrlKeys); }, true, "controller-advanced.png");
     dialog([&] { return new frmSpeicher(s, window.port(), pump); }, false, "storage.png");
 
-    frmEinstellungen settingsDialog(s, window.port(), [](int) {});
-    ok &= save(settingsDialog, out, "settings.png");
+    {
+        BusyDevice busy(work.path());
+        frmEinstellungen settingsDialog(s, window.port(), [](int) {});
+        if (auto* list = settingsDialog.findChild<QComboBox*>(QStringLiteral("cmb_comports"))) list->setCurrentIndex(0);
+        ok &= save(settingsDialog, out, "settings.png");
+    }
     frmInfo info(s);
     ok &= save(info, out, "info.png");
     auto* splash = new frmStart([] {});

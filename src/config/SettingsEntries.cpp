@@ -1,0 +1,56 @@
+// Reading, checking and applying the entries of the settings dialog.
+#include "config/SettingsEntries.h"
+
+#include <algorithm>
+
+#include "bus/SerialDevices.h"
+#include "config/Conversions.h"
+#include "config/PortProbe.h"
+
+namespace vemro {
+
+std::string intervalOutOfRangeMessage() {
+    return "Bitte eine Aktualisierung von 0 bis " + std::to_string(kMaxRefreshSeconds) + " Sekunden eintragen";
+}
+
+// Nothing in the dialog limits the interval, yet the timer's milliseconds are a 16-bit number and the
+// timer takes no negative interval: outside 0 to 32 s the entry is refused, as an empty one is, instead
+// of overflowing or being clamped to an interval nobody chose.
+std::optional<std::int16_t> refreshSecondsFrom(std::string_view entry) {
+    const std::optional<double> number = Val(entry);
+    const std::optional<std::int16_t> seconds = number ? toInt16(*number) : std::nullopt;
+    if (!seconds || *seconds < 0 || *seconds > kMaxRefreshSeconds) return std::nullopt;
+    return seconds;
+}
+
+// A mistyped port, or one that names no device, is refused at once with a message rather than
+// taken and then failing in every polling cycle.
+std::optional<std::int16_t> portNumberFrom(std::string_view entry, const Settings& settings) {
+    const std::optional<std::int16_t> n = comPortNumberFrom(entry);
+    if (!n || deviceForComPort(*n, settings.SerialDevices, settings.SettingsDir).empty()) return std::nullopt;
+    return n;
+}
+
+std::optional<std::string> ApplySettingsEntries(Settings& settings, const SettingsEntries& entries,
+                                                const ReloadIntervalSetter& setReloadInterval) {
+    // Every entry is checked before any is applied, so a refused entry leaves everything as it was.
+    if (entries.interval.empty()) return kIntervalMissing;
+    const std::optional<std::int16_t> seconds = refreshSecondsFrom(entries.interval);
+    if (!seconds) return intervalOutOfRangeMessage();
+    // A text of blanks alone is no choice, as an empty one is not: the port stays as it is.
+    const bool portChosen = std::any_of(entries.port.begin(), entries.port.end(),
+                                        [](char c) { return c != ' ' && c != '\t'; });
+    std::optional<std::int16_t> portNumber;
+    if (portChosen) {
+        portNumber = portNumberFrom(entries.port, settings);
+        if (!portNumber) return kPortUnknown;
+    }
+
+    settings.RefreshSeconds = *seconds;
+    setReloadInterval(*seconds * kMillisecondsPerSecond);
+    settings.LoggingEnabled = entries.logging;
+    if (portNumber) settings.ComPortNumber = *portNumber;
+    return std::nullopt;
+}
+
+}  // namespace vemro

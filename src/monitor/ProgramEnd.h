@@ -1,0 +1,51 @@
+// The end of the program: the quit question of the main window and the close that follows it.
+#pragma once
+
+#include "bus/PortSession.h"
+#include "config/Settings.h"
+#include "monitor/MainWindowView.h"
+#include "monitor/PollingCycle.h"
+#include "monitor/TemperatureLog.h"
+
+namespace vemro {
+
+inline constexpr char kQuitQuestion[] = "Wirklich beenden";
+inline constexpr char kSaveFailedMessage[] = "Die Einstellungen konnten nicht gespeichert werden.";
+
+class ProgramEnd {
+public:
+    ProgramEnd(const Settings& settings, LogState& log, SharedPort& port, PollingCycle& cycle,
+               MainWindowView& window)
+        : settings_(settings), log_(log), port_(port), cycle_(cycle), window_(window) {}
+    ProgramEnd(const ProgramEnd&) = delete;
+    ProgramEnd& operator=(const ProgramEnd&) = delete;
+
+    // Query-unload of the main window (close box, "Beenden"). Asks "Wirklich beenden" with the ticks
+    // held; on "Nein" returns false and everything goes on as before. On "Ja" the window's commands and
+    // the ticks stop, the cycle
+    // and every reading pass stop after their current exchange, a sending pass runs to its end; then,
+    // as soon as none of them is on the stack, the close is done: SaveSettings (a warning with the
+    // file's path when it fails), StopLog, the chart closed, endProgram(). Returns true when the close
+    // is done (the window closes now, also on any later call), false while it waits: the window is
+    // then asked to close again (closeLater) when the last of them has left the stack.
+    bool requestClose();
+
+    // "Ja" was answered.
+    bool confirmed() const { return confirmed_; }
+    // The close is done.
+    bool ended() const { return ended_; }
+
+private:
+    void finish();
+
+    const Settings& settings_;
+    LogState& log_;
+    SharedPort& port_;
+    PollingCycle& cycle_;
+    MainWindowView& window_;
+    bool asking_ = false;
+    bool confirmed_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace vemro

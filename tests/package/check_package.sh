@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The Debian package as a desktop meets it: made by cpack from this build, unpacked into a throw-away
+# root (dpkg-deb -x), its files where the desktop looks for them, the program started from the menu
+# entry's command under Xvfb with a fresh HOME, and the simulator started from there too.
+#   check_package.sh CPACK BUILD_DIR VERSION
+# Exits 77 (skipped) when a tool it needs is missing.
+set -euo pipefail
+cpack=$1 build=$2 version=$3
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for tool in dpkg-deb dpkg-shlibdeps file desktop-file-validate Xvfb xdotool xwininfo xprop; do
+  command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps.sh installs it)"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vemro-package.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== package"
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack could not make the package"; }
+deb=$work/out/vemro-control_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$work/out")"
+depends=$(dpkg-deb -f "$deb" Depends)
+for dep in fonts-liberation fonts-dejavu-core libqt6widgets6 libqt6serialport6 libqcustomplot; do
+  [[ $depends == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
+done
+not_root=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')
+[ -z "$not_root" ] || fail "files not owned by root: $not_root"
+if command -v lintian >/dev/null; then
+  lintian_status=0
+  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+  grep -v '^running with root privileges' "$work/lintian.log" || true
+  [ "$lintian_status" -eq 0 ] || fail "lintian reports an error"
+else
+  echo "lintian is not installed: the package's Debian policy check is left out"
+fi
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+
+echo "== files where the desktop expects them"
+desktop=$root/usr/share/applications/vemro-control.desktop
+[ -f "$desktop" ] || fail "no desktop entry at ${desktop#"$root"}"
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+# The menu entry's command, field codes (%f, %U, ...) dropped.
+exec_line=$(sed -n 's/^Exec=//p' "$desktop" | sed 's/ *%[a-zA-Z]//g')
+read -r -a exec_words <<<"$exec_line"
+[ -x "$root/usr/bin/${exec_words[0]}" ] || fail "Exec=$exec_line: no /usr/bin/${exec_words[0]}"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon.svg"
+png=$root/usr/share/icons/hicolor/48x48/apps/$icon.png
+file -b "$png" | grep -q '^PNG image data, 48 x 48,' || fail "48x48/apps/$icon.png is not a 48 px PNG"
+seed=$root/usr/share/vemro-control/Einstellungen.ini
+grep -q '^\[Heizung\]' "$seed" || fail "no settings seed at ${seed#"$root"}"
+for page in vemro-control vemro-modsim; do
+  man=$root/usr/share/man/man1/$page.1.gz
+  gzip -t "$man" 2>/dev/null || fail "no gzipped manual page ${man#"$root"}"
+  zcat "$man" | grep -q "^\.TH ${page^^} 1 " || fail "${man#"$root"} is no section 1 page of $page"
+done
+doc=$root/usr/share/doc/vemro-control
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+  fail "no machine-readable copyright file"
+for gz in LICENSE.gz README.md.gz changelog.gz; do
+  gzip -t "$doc/$gz" 2>/dev/null || fail "no $gz in /usr/share/doc/vemro-control"
+done
+zcat "$doc/LICENSE.gz" | grep -q 'GNU GENERAL PUBLIC LICENSE' || fail "LICENSE.gz holds no GPL text"
+
+echo "== vemro-modsim"
+"$root/usr/bin/vemro-modsim" --help >"$work/help.txt" || fail "vemro-modsim --help failed"
+grep -q '^Usage: vemro-modsim' "$work/help.txt" || fail "vemro-modsim --help prints no usage"
+# Started for real, it names its pseudo-terminal on the first line.
+coproc modsim { exec "$root/usr/bin/vemro-modsim"; }
+pids+=("$modsim_PID")
+read -r -t 10 pty <&"${modsim[0]}" || fail "vemro-modsim printed no device"
+[ -c "$pty" ] || fail "vemro-modsim's device $pty is no character device"
+kill "$modsim_PID"
+
+echo "== vemro-control under Xvfb"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=("$!")
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+display=:$(head -n 1 "$work/display")
+
+home=$work/home
+mkdir "$home"
+(cd "$home" && exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u QT_QPA_PLATFORM HOME="$home" \
+  DISPLAY="$display" PATH="$root/usr/bin:$PATH" "${exec_words[@]}") >"$work/program.log" 2>&1 &
+program=$!
+pids+=("$program")
+
+# The main window is the program's visible normal window (the splash before it is a splash window).
+main=""
+for _ in $(seq 300); do
+  kill -0 "$program" 2>/dev/null || { cat "$work/program.log"; fail "vemro-control ended before its main window"; }
+  for id in $(DISPLAY=$display xdotool search --onlyvisible --name '^Vemro Control$' 2>/dev/null); do
+    if DISPLAY=$display xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q '_NET_WM_WINDOW_TYPE_NORMAL'; then
+      main=$id
+    fi
+  done
+  [ -n "$main" ] && break
+  sleep 0.2
+done
+[ -n "$main" ] || { cat "$work/program.log"; fail "no main window \"Vemro Control\" within 60 s"; }
+DISPLAY=$display xwininfo -id "$main" | grep -q 'Map State: IsViewable' || fail "the main window is not viewable"
+settings=$home/.config/vemro-control/Einstellungen.ini
+cmp -s "$seed" "$settings" || fail "${settings#"$home/"} is not a copy of the seed"
+kill -0 "$program" 2>/dev/null || fail "vemro-control ended after showing its main window"
+echo "package: $(basename "$deb") $(stat -c %s "$deb") bytes, main window $main shown, settings seeded"
