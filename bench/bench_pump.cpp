@@ -59,83 +59,87 @@ std::vector<double> eventLatencies(vemro::ui::QtPump& pump) {
     return latencies;
 }
 
-// From a byte written on the master end of a pseudo-terminal to ReceiveAnswer returning on the slave.
-// ReceiveAnswer first pumps 1,001 times (about 10 ms) before its first read, so the answer is written
-// 15 ms after it starts, plus a varying fraction of a millisecond so that the moment of writing falls
-// anywhere between two processing slots; the time counted starts at the write, not at the call.
-std::vector<double> readLatencies(vemro::ui::QtPump& pump) {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return {};
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-
-    vemro::ui::QtSerialPort port;
-    port.setDeviceMap({{1, name}}, {});
-    port.setCommPort(1);
-    port.setSettings("19200,N,8,1");
-    std::vector<double> latencies;
-    if (port.open() == vemro::PortError::None) {
-        for (int i = 0; i < kReadSamples; ++i) {
-            const auto start = Clock::now();
-            const auto writeAt = start + std::chrono::milliseconds(15) + std::chrono::microseconds((i * 379) % 1000);
-            Clock::time_point written;  // read only after join()
-            std::thread writer([&] {
-                std::this_thread::sleep_until(writeAt);
-                written = Clock::now();
-                (void)::write(master, "21\r", 3);
-            });
-            const std::string answer = vemro::ReceiveAnswer(port, pump);
-            const auto returned = Clock::now();
-            writer.join();
-            if (answer != "21\r") {
-                latencies.clear();
-                break;
-            }
-            latencies.push_back(milliseconds(returned - written));
-        }
-        port.close();
+// A raw pseudo-terminal: bytes written on the master end arrive unchanged on the slave end.
+class RawPty {
+public:
+    RawPty() {
+        char name[256] = {};
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+        termios raw{};
+        tcgetattr(slave_, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave_, TCSANOW, &raw);
+        slaveName_ = name;
     }
-    ::close(slave);
-    ::close(master);
-    return latencies;
+    ~RawPty() {
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    RawPty(const RawPty&) = delete;
+    RawPty& operator=(const RawPty&) = delete;
+
+    bool ok() const { return !slaveName_.empty(); }
+    int master() const { return master_; }
+    int slave() const { return slave_; }
+    const std::string& slaveName() const { return slaveName_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slaveName_;
+};
+
+// Writes "21\r" on `pty`'s master end at `at` from a second thread; `written` is when it did.
+std::thread writeAt(const RawPty& pty, Clock::time_point at, Clock::time_point& written) {
+    return std::thread([&pty, at, &written] {
+        std::this_thread::sleep_until(at);
+        written = Clock::now();
+        (void)::write(pty.master(), "21\r", 3);
+    });
 }
 
-// The same bytes across a pseudo-terminal to a thread that does nothing but wait in poll(): the delay
-// the kernel and the scheduler add by themselves, the floor of the figure above.
-std::vector<double> ptyLatencies() {
-    int master = -1;
-    int slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    std::vector<double> latencies;
+struct ReadLatencies {
+    std::vector<double> pump;   // until ReceiveAnswer returns with the bytes
+    std::vector<double> floor;  // until a thread that only waits in poll() sees them
+};
+
+// From bytes written on the master end of a pseudo-terminal to ReceiveAnswer returning with them on
+// the slave end. ReceiveAnswer first pumps 1,001 times (about 10 ms) before its first read, so the
+// answer is written 15 ms after it starts, plus a varying fraction of a millisecond so that the moment
+// of writing falls anywhere in a wait; the time counted starts at the write, not at the call. Each
+// sample is followed by one of the same bytes to a plain poll() on a second pseudo-terminal: the delay
+// the kernel and the scheduler add by themselves, measured under the same load.
+ReadLatencies readLatencies(vemro::ui::QtPump& pump) {
+    RawPty line;
+    RawPty bare;
+    if (!line.ok() || !bare.ok()) return {};
+    vemro::ui::QtSerialPort port;
+    port.setDeviceMap({{1, line.slaveName()}}, {});
+    port.setCommPort(1);
+    port.setSettings("19200,N,8,1");
+    if (port.open() != vemro::PortError::None) return {};
+    ReadLatencies latencies;
     for (int i = 0; i < kReadSamples; ++i) {
+        const auto offset = std::chrono::microseconds((i * 379) % 1000);
         Clock::time_point written;  // read only after join()
-        std::thread writer([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(3) + std::chrono::microseconds((i * 379) % 1000));
-            written = Clock::now();
-            (void)::write(master, "21\r", 3);
-        });
-        pollfd fd{slave, POLLIN, 0};
+        std::thread writer = writeAt(line, Clock::now() + std::chrono::milliseconds(15) + offset, written);
+        const std::string answer = vemro::ReceiveAnswer(port, pump);
+        const auto returned = Clock::now();
+        writer.join();
+        const double pumpMs = milliseconds(returned - written);
+
+        std::thread bareWriter = writeAt(bare, Clock::now() + std::chrono::milliseconds(3) + offset, written);
+        pollfd fd{bare.slave(), POLLIN, 0};
         const bool arrived = poll(&fd, 1, 1000) == 1;
         const auto seen = Clock::now();
         char buffer[16];
-        if (arrived) (void)::read(slave, buffer, sizeof buffer);
-        writer.join();
-        if (!arrived) {
-            latencies.clear();
-            break;
-        }
-        latencies.push_back(milliseconds(seen - written));
+        if (arrived) (void)::read(bare.slave(), buffer, sizeof buffer);
+        bareWriter.join();
+        if (answer != "21\r" || !arrived) return {};
+        latencies.pump.push_back(pumpMs);
+        latencies.floor.push_back(milliseconds(seen - written));
     }
-    ::close(slave);
-    ::close(master);
+    port.close();
     return latencies;
 }
 
@@ -153,9 +157,10 @@ int main(int argc, char** argv) {
         for (std::int64_t i = 0; i < kPumps; ++i) QCoreApplication::processEvents();
     });
     const std::vector<double> events = eventLatencies(pump);
-    const std::vector<double> reads = readLatencies(pump);
-    const std::vector<double> floor = ptyLatencies();
-    if (reads.empty() || floor.empty()) {
+    const ReadLatencies read = readLatencies(pump);
+    const std::vector<double>& reads = read.pump;
+    const std::vector<double>& floor = read.floor;
+    if (reads.empty()) {
         std::fprintf(stderr, "bench_pump: the pseudo-terminal exchange failed\n");
         return 1;
     }
