@@ -6,15 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <poll.h>
-#include <pty.h>
 #include <string>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "ProcessCost.h"
 #include "bus/SerialLink.h"
+#include "support/RawPty.h"
 #include "ui/QtPump.h"
 #include "ui/QtSerialPort.h"
 
@@ -59,38 +58,8 @@ std::vector<double> eventLatencies(vemro::ui::QtPump& pump) {
     return latencies;
 }
 
-// A raw pseudo-terminal: bytes written on the master end arrive unchanged on the slave end.
-class RawPty {
-public:
-    RawPty() {
-        char name[256] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-        termios raw{};
-        tcgetattr(slave_, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(slave_, TCSANOW, &raw);
-        slaveName_ = name;
-    }
-    ~RawPty() {
-        if (slave_ >= 0) ::close(slave_);
-        if (master_ >= 0) ::close(master_);
-    }
-    RawPty(const RawPty&) = delete;
-    RawPty& operator=(const RawPty&) = delete;
-
-    bool ok() const { return !slaveName_.empty(); }
-    int master() const { return master_; }
-    int slave() const { return slave_; }
-    const std::string& slaveName() const { return slaveName_; }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string slaveName_;
-};
-
 // Writes "21\r" on `pty`'s master end at `at` from a second thread; `written` is when it did.
-std::thread writeAt(const RawPty& pty, Clock::time_point at, Clock::time_point& written) {
+std::thread writeAt(const vemro::test::RawPty& pty, Clock::time_point at, Clock::time_point& written) {
     return std::thread([&pty, at, &written] {
         std::this_thread::sleep_until(at);
         written = Clock::now();
@@ -110,11 +79,11 @@ struct ReadLatencies {
 // sample is followed by one of the same bytes to a plain poll() on a second pseudo-terminal: the delay
 // the kernel and the scheduler add by themselves, measured under the same load.
 ReadLatencies readLatencies(vemro::ui::QtPump& pump) {
-    RawPty line;
-    RawPty bare;
+    vemro::test::RawPty line;
+    vemro::test::RawPty bare;
     if (!line.ok() || !bare.ok()) return {};
     vemro::ui::QtSerialPort port;
-    port.setDeviceMap({{1, line.slaveName()}}, {});
+    port.setDeviceMap({{1, line.slavePath()}}, {});
     port.setCommPort(1);
     port.setSettings("19200,N,8,1");
     if (port.open() != vemro::PortError::None) return {};

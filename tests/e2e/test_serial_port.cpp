@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QtTest>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "bus/CommandLanguage.h"
 #include "bus/PortSession.h"
 #include "bus/SerialLink.h"
+#include "support/RawPty.h"
 #include "ui/QtPump.h"
 #include "ui/QtSerialPort.h"
 
@@ -37,50 +37,21 @@ namespace {
 constexpr std::int16_t kCom = 7;
 
 // The other end of the line: the master side of a raw pseudo-terminal.
-class PtyPeer {
+class PtyPeer : public vemro::test::RawPty {
 public:
-    PtyPeer() {
-        char name[256] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-        termios raw{};
-        tcgetattr(slave_, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(slave_, TCSANOW, &raw);
-        slavePath_ = name;
-    }
-    ~PtyPeer() {
-        hangUp();
-        if (slave_ >= 0) ::close(slave_);
-    }
-    PtyPeer(const PtyPeer&) = delete;
-    PtyPeer& operator=(const PtyPeer&) = delete;
-
-    bool ok() const { return !slavePath_.empty(); }
-    const std::string& slavePath() const { return slavePath_; }
-    int master() const { return master_; }
-    void send(const std::string& bytes) const { QCOMPARE(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void send(const std::string& bytes) const { QCOMPARE(::write(master(), bytes.data(), bytes.size()), ssize_t(bytes.size())); }
     // Everything that has arrived, waiting up to `quietMs` for more after the last byte.
     std::string receive(int quietMs = 50) const {
         std::string received;
         char buffer[256];
-        pollfd fd{master_, POLLIN, 0};
+        pollfd fd{master(), POLLIN, 0};
         while (poll(&fd, 1, quietMs) > 0 && (fd.revents & POLLIN)) {
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            const ssize_t n = ::read(master(), buffer, sizeof buffer);
             if (n <= 0) break;
             received.append(buffer, static_cast<std::size_t>(n));
         }
         return received;
     }
-    // The device disappears, as an unplugged adapter does.
-    void hangUp() {
-        if (master_ >= 0) ::close(master_);
-        master_ = -1;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;  // held so that the line stays up while the port under test is closed
-    std::string slavePath_;
 };
 
 // A port whose COM number leads to the peer's slave end.
