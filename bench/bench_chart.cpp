@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     const double appendHiddenNs = milliseconds(Clock::now() - fillStart) * 1e6 / static_cast<double>(n);
     const double rssFull = residentBytes();
     const double gridBytes = 3.0 * sizeof(std::int16_t) * static_cast<double>(hidden->grid().series(1).size());
+    const double dataBytes = static_cast<double>(hidden->dataBytes());
 
     QCustomPlot* plot = hidden->chart();
     const double replotInitial = [&] {
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
     print("chart_replot_zoom_pen_width", zoomedPenWidth);
     print("chart_replot_ms_initial_data", replotInitial);
     print("chart_bytes_per_sample_rss", (rssFull - rssWithSamples) / static_cast<double>(n));
+    print("chart_bytes_per_sample_data", dataBytes / static_cast<double>(n));
     print("chart_bytes_per_sample_grid", gridBytes / static_cast<double>(n));
     print("chart_window_bytes_empty", rssEmpty - rssBefore);
     print("chart_append_ns", appendHiddenNs);
