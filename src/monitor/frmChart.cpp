@@ -78,7 +78,8 @@ SampleSpan samplesIn(const QCPRange& range, std::size_t samples) {
 // Ticks of the x axis at the samples taken first at or after round clock times of the local time: whole
 // seconds, minutes or hours, midnights, Mondays, or the first days of months (of quarters, half years,
 // years), labelled with the time of their sample. A pause in polling puts the ticks of the time it lasted
-// onto the first sample after it, which is labelled once.
+// onto the first sample after it, which is labelled once; of two ticks that would crowd each other (the
+// last round time before a pause and the first after it), the later one is kept.
 class ClockTicker : public QCPAxisTicker {
 public:
     explicit ClockTicker(const SampleTimes& times) : times_(times) {}
@@ -119,10 +120,12 @@ protected:
     QVector<double> createTickVector(double, const QCPRange&) override {
         QVector<double> ticks;
         if (span_.empty()) return ticks;
+        const double minGap = std::max(1.0, static_cast<double>(span_.count()) / (3.0 * tickCount()));
         for (const std::int64_t t : roundTimes(times_.at(span_.first), times_.at(span_.last))) {
             const std::size_t sample = times_.firstAtOrAfter(t);
             if (sample > span_.last) break;
             const double key = static_cast<double>(std::max(sample, span_.first));
+            if (!ticks.isEmpty() && key - ticks.back() < minGap) ticks.pop_back();
             if (ticks.isEmpty() || ticks.back() != key) ticks.push_back(key);
         }
         return ticks;

@@ -391,6 +391,10 @@ private slots:
                                     << QStringList{"06:00:00", "06:00:30", "06:01:00", "06:01:30"};
         QTest::newRow("a pause of an hour") << QList<int>{1, 1, 1, 1, 1, 3595, 1, 1, 1, 1, 1} << 12
                                             << QStringList{"06:00", "07:00"};
+        // 06:10 to 06:30 fall into a pause and onto the sample after it, at 06:39:58, which would crowd
+        // the tick of 06:40 on the next sample.
+        QTest::newRow("a pause after ten minutes") << (QList<int>(299, 2) << 1800 << QList<int>(300, 2)) << 600
+                                                   << QStringList{"06:00", "06:40"};
         QTest::newRow("over midnight")
             << QList<int>{1800} << 40 << QStringList{"22.12.\n06:00", "22.12.\n12:00", "22.12.\n18:00", "23.12.\n00:00"};
         QTest::newRow("a month, on Mondays") << QList<int>{3600} << 24 * 30
