@@ -358,10 +358,12 @@ QString frmChart::readingText(std::size_t sample) const {
     return text;
 }
 
-// Over the plot, the sample nearest the pointer is read out as a tooltip; elsewhere nothing is shown.
+// Over the plot, the sample nearest the pointer is read out as a tooltip; elsewhere, and while a button
+// is held to pan the view, nothing is shown.
 void frmChart::showReading(QMouseEvent* event) {
     const QPointF at = event->position();
-    if (!chart_->axisRect()->rect().contains(at.toPoint()) || pyramid_.size() == 0) {
+    if (!chart_->axisRect()->rect().contains(at.toPoint()) || event->buttons() != Qt::NoButton ||
+        pyramid_.size() == 0) {
         QToolTip::hideText();
         return;
     }

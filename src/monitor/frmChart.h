@@ -14,7 +14,6 @@
 #include "monitor/ChartPyramid.h"
 #include "monitor/SampleTimes.h"
 
-class QAction;
 class QCustomPlot;
 class QCPAxisTicker;
 class QCPGraph;
@@ -44,7 +43,6 @@ public:
     void showAllData();
 
     const ChartGrid& grid() const { return grid_; }
-    const SampleTimes& times() const { return times_; }
     QCustomPlot* chart() const { return chart_; }
 
     // Bytes the samples occupy: the grid, their times and the pyramid of extremes.

@@ -38,14 +38,19 @@ Extremes bruteForce(const ChartGrid& grid, int column, std::size_t begin, std::s
     return e;
 }
 
-class PyramidTest : public ::testing::TestWithParam<PyramidCase> {};
+// The case's grid, taken into a pyramid at once.
+class PyramidTest : public ::testing::TestWithParam<PyramidCase> {
+protected:
+    void SetUp() override {
+        fill(grid, GetParam(), 7);
+        pyramid.update();
+    }
+    ChartGrid grid;
+    ChartPyramid pyramid{grid};
+};
 
 TEST_P(PyramidTest, ExtremesOfAnyRangeAreThoseOfAPlainScan) {
     const PyramidCase& c = GetParam();
-    ChartGrid grid;
-    fill(grid, c, 7);
-    ChartPyramid pyramid(grid);
-    pyramid.update();
     ASSERT_EQ(pyramid.size(), c.samples);
 
     std::mt19937 random(11);
@@ -66,20 +71,18 @@ TEST_P(PyramidTest, ExtremesOfAnyRangeAreThoseOfAPlainScan) {
 
 TEST_P(PyramidTest, GrowingSampleBySampleGivesTheSameExtremesAsTakingAllAtOnce) {
     const PyramidCase& c = GetParam();
-    ChartGrid all;
-    fill(all, c, 3);
     ChartGrid growing;
     growing.setAutoIncrement(true);
     growing.setChartData({});
-    ChartPyramid pyramid(growing);
-    const auto room = all.series(1), burner = all.series(2), tank = all.series(3);
+    ChartPyramid grown(growing);
+    const auto room = grid.series(1), burner = grid.series(2), tank = grid.series(3);
     for (std::size_t i = 0; i < c.samples; ++i) {
         AddData(growing, room[i], burner[i], tank[i]);
-        pyramid.update();
+        grown.update();
         // Ranges that end at the newest sample cross the blocks still filling.
         if (i % 97 == 0 || i + 1 == c.samples) {
             for (std::size_t begin : {std::size_t{0}, i / 2, i}) {
-                ASSERT_EQ(pyramid.extremes(2, begin, i + 1), bruteForce(all, 2, begin, i + 1)) << i;
+                ASSERT_EQ(grown.extremes(2, begin, i + 1), bruteForce(grid, 2, begin, i + 1)) << i;
             }
         }
     }
@@ -87,10 +90,6 @@ TEST_P(PyramidTest, GrowingSampleBySampleGivesTheSameExtremesAsTakingAllAtOnce) 
 
 TEST_P(PyramidTest, EveryPixelColumnHoldsItsSamplesFirstLowestHighestAndLast) {
     const PyramidCase& c = GetParam();
-    ChartGrid grid;
-    fill(grid, c, 5);
-    ChartPyramid pyramid(grid);
-    pyramid.update();
     // A view one sample wide at least, as the chart's own is.
     const double lastKey = std::max(1.0, static_cast<double>(c.samples - 1));
     for (int pixels : {1, 7, 1000}) {

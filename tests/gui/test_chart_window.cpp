@@ -47,9 +47,9 @@ void addNoise(frmChart& chart, int count, int spikeAt) {
     }
 }
 
-// Moves the pointer, without a button, to `pos` of the plot.
-void hover(QCustomPlot* plot, QPointF pos) {
-    QMouseEvent move(QEvent::MouseMove, pos, plot->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+// Moves the pointer to `pos` of the plot, with `buttons` held.
+void hover(QCustomPlot* plot, QPointF pos, Qt::MouseButtons buttons = Qt::NoButton) {
+    QMouseEvent move(QEvent::MouseMove, pos, plot->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(plot, &move);
 }
 
@@ -377,9 +377,11 @@ private slots:
         QCOMPARE(chart.readingText(4), QStringLiteral("Messung 4\n22.12.2025 06:00:08\nRaum: 23\nBrenner: 301\nSpeicher: 51"));
         QCOMPARE(chart.readingText(5), QString());
 
-        // Outside the plot, on the axis labels, nothing is read out.
+        // Outside the plot, on the axis labels, nothing is read out, nor while the view is dragged.
         hover(plot, QPointF(2, 2));
         QTRY_VERIFY(!QToolTip::isVisible());
+        hover(plot, QPointF(plot->xAxis->coordToPixel(2.0), y), Qt::LeftButton);
+        QVERIFY(!QToolTip::isVisible());
     }
 
     // The menu switches the x axis between measurement numbers and the clock time of the samples.
