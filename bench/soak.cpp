@@ -1,4 +1,4 @@
-// Soak run: a day of polling cycles against vemro-modsim with log and chart (prefilled on request); memory growth, misses and log rows.
+// Soak run: a day of polling against vemro-modsim with log and chart (prefilled on request); memory, misses, rows.
 #include <QApplication>
 #include <array>
 #include <chrono>

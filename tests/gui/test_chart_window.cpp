@@ -43,7 +43,8 @@ void addNoise(frmChart& chart, int count, int spikeAt) {
     std::uniform_int_distribution<int> noise(-20, 20);
     for (int i = 0; i < count; ++i) {
         const auto burner = static_cast<std::int16_t>(i == spikeAt ? 2000 : 150 + noise(random));
-        chart.AddData(static_cast<std::int16_t>(50 + noise(random)), burner, static_cast<std::int16_t>(250 + noise(random)));
+        chart.AddData(static_cast<std::int16_t>(50 + noise(random)), burner,
+                      static_cast<std::int16_t>(250 + noise(random)));
     }
 }
 
@@ -374,7 +375,8 @@ private slots:
         hover(plot, QPointF(plot->xAxis->coordToPixel(0.2), y));
         QCOMPARE(QToolTip::text(),
                  QStringLiteral("Messung 0\n22.12.2025 06:00:00\nRaum: 1\nBrenner: 10\nSpeicher: 20"));
-        QCOMPARE(chart.readingText(4), QStringLiteral("Messung 4\n22.12.2025 06:00:08\nRaum: 23\nBrenner: 301\nSpeicher: 51"));
+        QCOMPARE(chart.readingText(4),
+                 QStringLiteral("Messung 4\n22.12.2025 06:00:08\nRaum: 23\nBrenner: 301\nSpeicher: 51"));
         QCOMPARE(chart.readingText(5), QString());
 
         // Outside the plot, on the axis labels, nothing is read out, nor while the view is dragged.
@@ -398,7 +400,8 @@ private slots:
         QTest::newRow("a pause after ten minutes") << (QList<int>(299, 2) << 1800 << QList<int>(300, 2)) << 600
                                                    << QStringList{"06:00", "06:40"};
         QTest::newRow("over midnight")
-            << QList<int>{1800} << 40 << QStringList{"22.12.\n06:00", "22.12.\n12:00", "22.12.\n18:00", "23.12.\n00:00"};
+            << QList<int>{1800} << 40
+            << QStringList{"22.12.\n06:00", "22.12.\n12:00", "22.12.\n18:00", "23.12.\n00:00"};
         QTest::newRow("a month, on Mondays") << QList<int>{3600} << 24 * 30
                                              << QStringList{"29.12.2025", "05.01.2026", "12.01.2026", "19.01.2026"};
         QTest::newRow("a year, by quarters") << QList<int>{86400} << 365
