@@ -13,10 +13,10 @@ struct ControllerTypeBoxes {
     bool zweipunktRegler;
 };
 
-// What a Change of member 3 does to the type boxes: "1" (two-point controller) checks chk_zpregler and
-// unchecks chk_pregler, "2" (P controller) the reverse; any other text leaves both as they are (nullopt).
-// The whole text is compared; the reading pass stores answers without their line end, so a module's
-// "1" CR arrives here as "1".
+// What a Change of member kControllerTypeField (DialogTables.h) does to the type boxes: "1" (two-point
+// controller) checks chk_zpregler and unchecks chk_pregler, "2" (P controller) the reverse; any other text
+// leaves both as they are (nullopt). The whole text is compared; the reading pass stores answers without
+// their line end, so a module's "1" CR arrives here as "1".
 std::optional<ControllerTypeBoxes> typeBoxesForReport(std::string_view memberText);
 
 enum class ControllerTypeBox { PRegler, ZweipunktRegler };

@@ -34,9 +34,9 @@ class frmFortschritt;
 struct FieldLayout {
     int container;  // index into the containers the dialog passes to addFields
     ui::ControlLayout label;
-    int left, top;        // the text box, in twips
-    int width = 855;      // 285 twips high
-    std::string_view text = {};  // the box's designed text
+    int left, top;               // the text box's place in twips,
+    int width = 855;             // its width (it is 285 high)
+    std::string_view text = {};  // and its designed text
 };
 
 // A module settings dialog. It is loaded (Ctrl reveal, reading pass) before it is shown and destroys
