@@ -5,9 +5,7 @@
 #include <filesystem>
 
 #include "config/SettingsPath.h"
-
-// The images live in the gui library, a static one, whose resources register only when asked.
-static void registerResources() { Q_INIT_RESOURCE(resources); }
+#include "ui/Controls.h"
 
 namespace vemro::ui {
 
