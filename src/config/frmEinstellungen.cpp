@@ -53,7 +53,7 @@ Control* control(QWidget* parent, const char* name, int left, int top, int width
     return c;
 }
 
-// A caption that Arial draws wider than the form's original type did gets a smaller size rather than
+// A caption that Arial draws wider than its control gets a smaller size rather than
 // being cut off at its designed width.
 void fitCaption(QWidget* control) {
     constexpr double kSmallestPoints = 6;
