@@ -153,8 +153,9 @@ log_row() {
   local log
   log=$(ls "$WINEPREFIX"/drive_c/TempLog_*.csv 2>/dev/null | head -n 1)
   [ -n "$log" ] || return 1
+  # Values stand with a decimal comma, as on the screen ("20,9", "-5,5", whole numbers as they are).
   head -n 1 "$log" | grep -q $'^Raumtemperatur;Brennertemperatur;Kesseltemperatur\r$' &&
-    sed -n 2p "$log" | grep -Eq $'^-?[0-9.]+;-?[0-9.]+;-?[0-9.]+\r$'
+    sed -n 2p "$log" | grep -Eq $'^-?[0-9]+(,[0-9]+)?;-?[0-9]+(,[0-9]+)?;-?[0-9]+(,[0-9]+)?\r$'
 }
 check "a log row lands in C:\\TempLog_*.csv" wait_for 10 log_row
 

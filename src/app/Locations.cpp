@@ -1,12 +1,12 @@
 // Finding and preparing the program's settings and log folders.
 #include "app/Locations.h"
 
-#include <QCoreApplication>
 #include <QStandardPaths>
 #include <filesystem>
 #include <system_error>
 
 #include "monitor/TemperatureLog.h"
+#include "ui/Program.h"
 
 namespace vemro {
 
@@ -47,7 +47,7 @@ void prepareProgramFolders(const ProgramFolders& folders, const std::string& pro
 }
 
 ProgramFolders currentProgramFolders() {
-    const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
+    const std::string programDir = ui::applicationFolder();
     const ProgramFolders folders = findProgramFolders(
         programDir, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString(),
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString());

@@ -403,7 +403,12 @@ void frmMain::closeLater() { QMetaObject::invokeMethod(this, [this] { close(); }
 void frmMain::endProgram() { emit programEnded(); }
 
 std::string frmMain::pathText(const std::string& path) const {
+#ifdef _WIN32
+    // The program's paths are Windows-1252 text there already (ui::applicationFolder).
+    return path;
+#else
     return ui::toCp1252(QString::fromStdString(path));
+#endif
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -9,8 +9,39 @@
 
 namespace vemro::ui {
 
+namespace {
+
+// A folder as the core's file functions take it: on Windows they read it as Windows-1252 text, as
+// they do a settings value, and convert it to the wide path.
+std::string folderText(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return settingsTextFromPath(path);
+#else
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+#endif
+}
+
+std::filesystem::path folderPath(const std::string& text) {
+#ifdef _WIN32
+    return pathFromSettingsText(text);
+#else
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#endif
+}
+
+}  // namespace
+
+std::string applicationFolder() {
+#ifdef _WIN32
+    return folderText(QCoreApplication::applicationDirPath().toStdWString());
+#else
+    return QCoreApplication::applicationDirPath().toStdString();
+#endif
+}
+
 Program::Program(std::string settingsDir, std::string logDir)
-    : programDir_(QCoreApplication::applicationDirPath().toStdString()),
+    : programDir_(applicationFolder()),
       defaultLogDir_(logDir.empty() ? defaultLogDirectory(programDir_) : std::move(logDir)) {
     registerResources();
     settings_.SettingsDir = settingsDir.empty() ? programDir_ : std::move(settingsDir);
@@ -23,16 +54,10 @@ Program::~Program() {
 
 std::string Program::logDirectory() const {
     if (settings_.LogDirectory.empty()) return defaultLogDir_;
-    // The setting is Windows-1252 text; the folder is its path in the file system's encoding, and the
-    // result is UTF-8 as the program's other folders are.
+    // The setting is Windows-1252 text; the folder is its path, given as the program's other folders are.
     const std::filesystem::path dir = pathFromSettingsText(settings_.LogDirectory);
-    const auto utf8 = [](const std::filesystem::path& path) {
-        const std::u8string text = path.u8string();
-        return std::string(text.begin(), text.end());
-    };
-    if (dir.is_absolute()) return utf8(dir);
-    const std::filesystem::path settingsDir(std::u8string(settings_.SettingsDir.begin(), settings_.SettingsDir.end()));
-    return utf8(settingsDir / dir);
+    if (dir.is_absolute()) return folderText(dir);
+    return folderText(folderPath(settings_.SettingsDir) / dir);
 }
 
 }  // namespace vemro::ui

@@ -9,6 +9,10 @@
 
 namespace vemro::ui {
 
+// The folder of the running program's executable as the core's file functions take folders: UTF-8 on
+// Linux, Windows-1252 text on Windows.
+std::string applicationFolder();
+
 // Lives from start-up to the end of the program; one at a time.
 class Program {
 public:

@@ -11,6 +11,12 @@
 #include <optional>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <timeapi.h>
+
 #include <thread>
 #else
 #include <cerrno>
@@ -38,6 +44,14 @@ constexpr auto kRebaseLag = std::chrono::milliseconds(2);
 // Events that keep arriving without the dispatcher ever sleeping (a handler that posts itself again,
 // a vanished device that reports its error on every poll) are handled at most once in this time.
 constexpr auto kBusyGap = std::chrono::microseconds(100);
+// Windows' dispatcher hands out the posted events (repaints, the timeouts of timers) first and may then
+// sleep in the same call, so they would look like what ended the sleep. There a sleep follows a round
+// that found nothing pending.
+#ifdef _WIN32
+constexpr bool kDrainBeforeSleep = true;
+#else
+constexpr bool kDrainBeforeSleep = false;
+#endif
 
 #ifndef _WIN32
 timespec toTimespec(Clock::time_point at) {
@@ -124,7 +138,18 @@ private:
         auto* timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, timer, [this] { armed_.reset(); });
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
+            // A timer of whole milliseconds may go off before the moment (Windows counts its own
+            // milliseconds), and its timeout may be handed out only after a wait has armed it for that
+            // same moment again: it then waits out the rest, so an armed wait always has its wake-up.
+            const auto now = Clock::now();
+            if (armed_ && now < *armed_) {
+                timer->start(std::max(std::chrono::ceil<std::chrono::milliseconds>(*armed_ - now),
+                                      std::chrono::milliseconds(1)));
+                return;
+            }
+            armed_.reset();
+        });
         source_ = timer;
     }
 
@@ -165,9 +190,20 @@ private:
 
 }  // namespace
 
-QtPump::QtPump(int quantumUs) { setQuantumUs(quantumUs); }
+QtPump::QtPump(int quantumUs) {
+    setQuantumUs(quantumUs);
+#ifdef _WIN32
+    // Windows sleeps in steps of its timer period, 15.6 ms unless asked: single pumps sleep to the
+    // millisecond, so the program asks for 1 ms while it runs.
+    (void)::timeBeginPeriod(1);
+#endif
+}
 
-QtPump::~QtPump() = default;
+QtPump::~QtPump() {
+#ifdef _WIN32
+    (void)::timeEndPeriod(1);
+#endif
+}
 
 void QtPump::setQuantumUs(int quantumUs) { quantum_ = std::chrono::microseconds(std::max(quantumUs, 1)); }
 
@@ -215,6 +251,7 @@ std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()
 
     if (!wake_) wake_ = std::make_unique<WakeTimer>();
     DispatchWatch watch;
+    bool drained = false;
     for (;;) {
         const auto end = base + (maxPumps - counted) * quantum;
         const auto before = Clock::now();
@@ -224,8 +261,10 @@ std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()
         }
         wake_->arm(end);
         watch.reset();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const bool sleeps = !kDrainBeforeSleep || drained;
+        QCoreApplication::processEvents(sleeps ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
         const auto after = Clock::now();
+        drained = !sleeps && !watch.firstEvent();
         const auto handled = watch.firstEvent().value_or(after);
         current = pumpAt(handled);
         processed_ = handled;
@@ -235,7 +274,7 @@ std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()
             base = after;
         }
         if (current >= maxPumps || (ready && ready())) break;
-        if (after - before < kBusyGap) sleepUntil(before + kBusyGap);
+        if (!drained && after - before < kBusyGap) sleepUntil(before + kBusyGap);
     }
     wake_->disarm();
     slot_ = base + (current - counted) * quantum;
