@@ -35,12 +35,6 @@ QFont designFont() {
 
 }  // namespace
 
-frmModuleDialog::HandlerScope::HandlerScope(frmModuleDialog& d) : d_(d) { ++d_.handlerDepth_; }
-
-frmModuleDialog::HandlerScope::~HandlerScope() {
-    if (--d_.handlerDepth_ == 0 && d_.destroyPending_) d_.queueDestroy();
-}
-
 frmModuleDialog::frmModuleDialog(const DialogTable& table, ChangeEvent changeEvent, const Settings& settings,
                                  SharedPort& port, Pump& pump, ui::CtrlKeyWatcher* ctrlKeys, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -174,7 +168,7 @@ MessageAnswer frmModuleDialog::showMessage(const std::string& text, MessageIcon 
 }
 
 void frmModuleDialog::openDialog(bool modal) {
-    HandlerScope scope(*this);
+    ui::SafeDestruction::HandlerScope scope(destruction_);
     // No default button, so Enter in a field never starts sending; Enter on a focused button clicks it.
     ui::useDialogKeys(this);
     if (ctrlKeys_ && !revealsAdvanced(ctrlKeys_->query())) collapseAdvanced();
@@ -206,13 +200,13 @@ void frmModuleDialog::collapseAdvanced() {
 void frmModuleDialog::onFieldChange(int index) { procedure_.markChanged(index); }
 
 void frmModuleDialog::runPass(AfterPass (TransferProcedure::*entry)()) {
-    if (closing_) return;
-    HandlerScope scope(*this);
+    if (closing()) return;
+    ui::SafeDestruction::HandlerScope scope(destruction_);
     if ((procedure_.*entry)() == AfterPass::Close) closeDialog();
 }
 
 void frmModuleDialog::requestClose() {
-    if (closing_) return;
+    if (closing()) return;
     // While a pass runs, the pass closes the dialog when it ends.
     if (procedure_.deferClose()) return;
     closeDialog();
@@ -237,25 +231,9 @@ bool frmModuleDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmModuleDialog::closeDialog() {
-    if (closing_) return;
-    closing_ = true;
+    if (closing()) return;
     hide();
-    // Not deleteLater(): pumps never run deferred deletes, and this may be reached from inside a pump.
-    queueDestroy();
-}
-
-void frmModuleDialog::queueDestroy() {
-    destroyPending_ = false;
-    QMetaObject::invokeMethod(this, &frmModuleDialog::destroyWhenIdle, Qt::QueuedConnection);
-}
-
-void frmModuleDialog::destroyWhenIdle() {
-    // A handler of this dialog may still be waiting in a pump; its scope queues the destruction again.
-    if (handlerDepth_ > 0) {
-        destroyPending_ = true;
-        return;
-    }
-    delete this;
+    destruction_.destroyLater();
 }
 
 void ModuleDialogSlot::request(bool modal, const std::function<frmModuleDialog*()>& create) {
