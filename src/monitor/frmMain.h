@@ -43,8 +43,8 @@ struct MainWindowHooks {
 class frmMain : public QMainWindow, public MainWindowView {
     Q_OBJECT
 public:
-    // Loads the window: builds its controls, runs LoadSettings on `program`'s settings and the port
-    // Com, sets the pump's quantum and the port's device table from them. Refreshing is off.
+    // Loads the window: builds its controls and loads `program`'s settings through the port Com
+    // (Program::loadSettings: the pump's quantum and the port's device table with them). Refreshing is off.
     explicit frmMain(Program& program, QWidget* parent = nullptr);
     ~frmMain() override;
 
