@@ -52,11 +52,11 @@ private slots:
         for (int i = 0; i < handlers; ++i)
             scopes.push_back(std::make_unique<SafeDestruction::HandlerScope>(window->destruction));
         if (!beforeHandlers) ask();
-        QVERIFY(window->destruction.requested());
         if (now && handlers == 0) {
             QVERIFY(alive.isNull());
             return;
         }
+        QVERIFY(window->destruction.requested());
         // Not while it is asked for, nor while a handler of it waits in a pump.
         QVERIFY(!alive.isNull());
         pump();
