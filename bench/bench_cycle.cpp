@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PlantBench.h"
+#include "ProcessCost.h"
 #include "bus/PortSession.h"
 #include "config/Settings.h"
 #include "monitor/PollingCycle.h"
@@ -35,6 +36,11 @@ public:
     void pump() override {
         ++count;
         inner_.pump();
+    }
+    std::int64_t pumpUntil(std::int64_t maxPumps, const std::function<bool()>& ready) override {
+        const std::int64_t ran = inner_.pumpUntil(maxPumps, ready);
+        count += ran;
+        return ran;
     }
     std::int64_t count = 0;
 
@@ -66,6 +72,7 @@ public:
         transferred += static_cast<std::int64_t>(received.size());
         return error;
     }
+    Readiness readiness() const override { return inner_.readiness(); }
 
     std::int64_t transferred = 0;
 
@@ -132,22 +139,24 @@ int main(int argc, char** argv) {
     const double quantumMs = qtPump.quantumUs() / 1000.0;
     std::vector<CycleFigures> figures;
     std::int64_t missed = 0;
-    for (int i = 0; i < cycles; ++i) {
-        pump.count = 0;
-        countedCom.transferred = 0;
-        const std::int16_t missedBefore = cycle.missedAnswers();
-        const auto start = Steady::now();
-        cycle.run();
-        CycleFigures f;
-        f.ms = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-        f.pumps = pump.count;
-        f.bytes = countedCom.transferred;
-        f.pumpMs = static_cast<double>(f.pumps) * quantumMs;
-        f.wireMs = static_cast<double>(f.bytes) * kBitsPerByte / kBitsPerSecond * 1000.0;
-        figures.push_back(f);
-        missed += cycle.missedAnswers() - missedBefore;
-        QCoreApplication::processEvents();
-    }
+    const bench::Cost cost = bench::measure([&] {
+        for (int i = 0; i < cycles; ++i) {
+            pump.count = 0;
+            countedCom.transferred = 0;
+            const std::int16_t missedBefore = cycle.missedAnswers();
+            const auto start = Steady::now();
+            cycle.run();
+            CycleFigures f;
+            f.ms = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+            f.pumps = pump.count;
+            f.bytes = countedCom.transferred;
+            f.pumpMs = static_cast<double>(f.pumps) * quantumMs;
+            f.wireMs = static_cast<double>(f.bytes) * kBitsPerByte / kBitsPerSecond * 1000.0;
+            figures.push_back(f);
+            missed += cycle.missedAnswers() - missedBefore;
+            QCoreApplication::processEvents();
+        }
+    });
 
     std::sort(figures.begin(), figures.end(),
               [](const CycleFigures& a, const CycleFigures& b) { return a.ratio() < b.ratio(); });
@@ -155,6 +164,8 @@ int main(int argc, char** argv) {
     print("cycle_overhead_ratio", median.ratio());
     print("cycle_overhead_ratio_max", figures.back().ratio());
     print("cycle_pump_ratio", median.ms / median.pumpMs);
+    print("cycle_cpu_ratio", cost.cpuRatio());
+    print("cycle_wakeups_per_s", cost.wakeupsPerSecond());
     print("cycle_ms", median.ms);
     print("cycle_pumps", median.pumps);
     print("cycle_pump_ms", median.pumpMs);

@@ -1,18 +1,19 @@
-// Measures the Qt pump: how well N pumps keep time, what they cost, and how soon events and serial data are seen.
+// Measures the Qt pump: how well N pumps keep time, what they cost and how often they wake, and how soon
+// events and serial data are seen.
 #include <QApplication>
 #include <QObject>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <pty.h>
+#include <poll.h>
 #include <string>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "ProcessCost.h"
 #include "bus/SerialLink.h"
+#include "support/RawPty.h"
 #include "ui/QtPump.h"
 #include "ui/QtSerialPort.h"
 
@@ -25,16 +26,6 @@ constexpr std::int64_t kPumps = 100000;
 constexpr int kEventSamples = 300;
 constexpr int kReadSamples = 200;
 
-double processCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The value below which the given share of the samples lies.
@@ -46,15 +37,6 @@ double quantile(std::vector<double> samples, double share) {
 
 void print(const char* name, double value) { std::printf("%s=%.4f\n", name, value); }
 void print(const char* name, std::int64_t value) { std::printf("%s=%lld\n", name, static_cast<long long>(value)); }
-
-// Wall time and process CPU time of `run`.
-template <typename Run>
-std::pair<double, double> measure(Run run) {
-    const auto wall = Clock::now();
-    const double cpu = processCpuSeconds();
-    run();
-    return {secondsSince(wall), processCpuSeconds() - cpu};
-}
 
 // A second thread posts events at scattered moments while the main thread only pumps; each event
 // records how long it waited between posting and being handled.
@@ -76,48 +58,57 @@ std::vector<double> eventLatencies(vemro::ui::QtPump& pump) {
     return latencies;
 }
 
-// From a byte written on the master end of a pseudo-terminal to ReceiveAnswer returning on the slave.
-// ReceiveAnswer first pumps 1,001 times (about 10 ms) before its first read, so the answer is written
-// 15 ms after it starts, plus a varying fraction of a millisecond so that the moment of writing falls
-// anywhere between two processing slots; the time counted starts at the write, not at the call.
-std::vector<double> readLatencies(vemro::ui::QtPump& pump) {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return {};
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
+// Writes "21\r" on `pty`'s master end at `at` from a second thread; `written` is when it did.
+std::thread writeAt(const vemro::test::RawPty& pty, Clock::time_point at, Clock::time_point& written) {
+    return std::thread([&pty, at, &written] {
+        std::this_thread::sleep_until(at);
+        written = Clock::now();
+        (void)::write(pty.master(), "21\r", 3);
+    });
+}
 
+struct ReadLatencies {
+    std::vector<double> pump;   // until ReceiveAnswer returns with the bytes
+    std::vector<double> floor;  // until a thread that only waits in poll() sees them
+};
+
+// From bytes written on the master end of a pseudo-terminal to ReceiveAnswer returning with them on
+// the slave end. ReceiveAnswer first pumps 1,001 times (about 10 ms) before its first read, so the
+// answer is written 15 ms after it starts, plus a varying fraction of a millisecond so that the moment
+// of writing falls anywhere in a wait; the time counted starts at the write, not at the call. Each
+// sample is followed by one of the same bytes to a plain poll() on a second pseudo-terminal: the delay
+// the kernel and the scheduler add by themselves, measured under the same load.
+ReadLatencies readLatencies(vemro::ui::QtPump& pump) {
+    vemro::test::RawPty line;
+    vemro::test::RawPty bare;
+    if (!line.ok() || !bare.ok()) return {};
     vemro::ui::QtSerialPort port;
-    port.setDeviceMap({{1, name}}, {});
+    port.setDeviceMap({{1, line.slavePath()}}, {});
     port.setCommPort(1);
     port.setSettings("19200,N,8,1");
-    std::vector<double> latencies;
-    if (port.open() == vemro::PortError::None) {
-        for (int i = 0; i < kReadSamples; ++i) {
-            const auto start = Clock::now();
-            const auto writeAt = start + std::chrono::milliseconds(15) + std::chrono::microseconds((i * 379) % 1000);
-            Clock::time_point written;  // read only after join()
-            std::thread writer([&] {
-                std::this_thread::sleep_until(writeAt);
-                written = Clock::now();
-                (void)::write(master, "21\r", 3);
-            });
-            const std::string answer = vemro::ReceiveAnswer(port, pump);
-            const auto returned = Clock::now();
-            writer.join();
-            if (answer != "21\r") {
-                latencies.clear();
-                break;
-            }
-            latencies.push_back(milliseconds(returned - written));
-        }
-        port.close();
+    if (port.open() != vemro::PortError::None) return {};
+    ReadLatencies latencies;
+    for (int i = 0; i < kReadSamples; ++i) {
+        const auto offset = std::chrono::microseconds((i * 379) % 1000);
+        Clock::time_point written;  // read only after join()
+        std::thread writer = writeAt(line, Clock::now() + std::chrono::milliseconds(15) + offset, written);
+        const std::string answer = vemro::ReceiveAnswer(port, pump);
+        const auto returned = Clock::now();
+        writer.join();
+        const double pumpMs = milliseconds(returned - written);
+
+        std::thread bareWriter = writeAt(bare, Clock::now() + std::chrono::milliseconds(3) + offset, written);
+        pollfd fd{bare.slave(), POLLIN, 0};
+        const bool arrived = poll(&fd, 1, 1000) == 1;
+        const auto seen = Clock::now();
+        char buffer[16];
+        if (arrived) (void)::read(bare.slave(), buffer, sizeof buffer);
+        bareWriter.join();
+        if (answer != "21\r" || !arrived) return {};
+        latencies.pump.push_back(pumpMs);
+        latencies.floor.push_back(milliseconds(seen - written));
     }
-    ::close(slave);
-    ::close(master);
+    port.close();
     return latencies;
 }
 
@@ -129,12 +120,15 @@ int main(int argc, char** argv) {
     vemro::ui::QtPump pump(kQuantumUs);
     const double nominal = static_cast<double>(kPumps) * kQuantumUs * 1e-6;
 
-    const auto [pumpWall, pumpCpu] = measure([&] { vemro::pumpTimes(pump, kPumps); });
-    const auto [busyWall, busyCpu] = measure([] {
+    // A silent wait: nothing arrives, no event is posted.
+    const vemro::bench::Cost wait = vemro::bench::measure([&] { vemro::pumpTimes(pump, kPumps); });
+    const vemro::bench::Cost busy = vemro::bench::measure([] {
         for (std::int64_t i = 0; i < kPumps; ++i) QCoreApplication::processEvents();
     });
     const std::vector<double> events = eventLatencies(pump);
-    const std::vector<double> reads = readLatencies(pump);
+    const ReadLatencies read = readLatencies(pump);
+    const std::vector<double>& reads = read.pump;
+    const std::vector<double>& floor = read.floor;
     if (reads.empty()) {
         std::fprintf(stderr, "bench_pump: the pseudo-terminal exchange failed\n");
         return 1;
@@ -143,17 +137,21 @@ int main(int argc, char** argv) {
     print("pump_quantum_us", std::int64_t{kQuantumUs});
     print("pump_count", kPumps);
     print("pump_nominal_s", nominal);
-    print("pump_wall_s", pumpWall);
-    print("pump_pacing_ratio", pumpWall / nominal);
-    print("pump_cpu_ratio", pumpCpu / pumpWall);
-    print("busy_wall_s", busyWall);
-    print("busy_pacing_ratio", busyWall / nominal);
-    print("busy_cpu_ratio", busyCpu / busyWall);
+    print("pump_wall_s", wait.wall);
+    print("pump_pacing_ratio", wait.wall / nominal);
+    print("pump_cpu_ratio", wait.cpuRatio());
+    print("pump_wakeups", wait.wakeups);
+    print("pump_wakeups_per_s", wait.wakeupsPerSecond());
+    print("busy_wall_s", busy.wall);
+    print("busy_pacing_ratio", busy.wall / nominal);
+    print("busy_cpu_ratio", busy.cpuRatio());
     print("pump_event_latency_ms", quantile(events, 0.99));
     print("pump_event_latency_p50_ms", quantile(events, 0.5));
     print("pump_event_latency_max_ms", quantile(events, 1.0));
     print("pump_read_latency_ms", quantile(reads, 0.99));
     print("pump_read_latency_p50_ms", quantile(reads, 0.5));
     print("pump_read_latency_max_ms", quantile(reads, 1.0));
+    print("pty_read_latency_ms", quantile(floor, 0.99));
+    print("pty_read_latency_p50_ms", quantile(floor, 0.5));
     return 0;
 }

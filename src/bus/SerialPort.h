@@ -20,6 +20,13 @@ enum class PortError {
     Io,               // any other failure of the device
 };
 
+// What a port can tell, without reading, about what a read would bring now.
+enum class Readiness {
+    Unknown,  // the port cannot tell: a wait reads it after every pump
+    Idle,     // a read would return nothing
+    Ready,    // a read would return bytes or fail
+};
+
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -44,6 +51,9 @@ public:
     virtual PortError write(std::string_view bytes) = 0;
     // `Input`: the bytes received since the last read, empty when nothing arrived; never waits.
     virtual PortError read(std::string& received) = 0;
+    // Lets a wait sleep until something arrives instead of reading after every pump. Whatever a
+    // port answers here may change only while a pump processes events.
+    virtual Readiness readiness() const { return Readiness::Unknown; }
 };
 
 // Collects the first error of a group of steps, so a caller can test once after the group.

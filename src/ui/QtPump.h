@@ -2,25 +2,42 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "bus/Pump.h"
 #include "config/Settings.h"
 
 namespace vemro::ui {
 
-// A wait of N pumps lasts N x quantum on any machine (to within about a millisecond at its end), and
-// the window stays responsive: pending events are processed about once a millisecond. Pumps whose
-// slots fall in between return at once; the pump whose slot comes a millisecond after the last
-// processing sleeps until that slot and processes the pending events once. After an idle time or a
-// stall (a long handler, a busy machine) the schedule starts afresh from the present instead of
-// running the missed slots back to back. The count of pumps the core sees is never changed.
-// A quantum of a millisecond or more makes every pump sleep to its slot and process. At the default
-// of 10 us a silent module times out after 100,000 pumps, about one second.
+// A wait of N pumps lasts N x quantum on any machine, and the window stays responsive: pending events
+// are handled within about a millisecond. The count of pumps the core sees is never changed.
+//
+// A wait of many pumps (pumpUntil) sleeps in the event dispatcher, in the one poll that also watches
+// the display connection, the serial port and every timer, until its last slot ends; it wakes when
+// any of them fires, handles the events, and tests `ready`. The pump at which `ready` first holds is
+// the slot in which the events that made it so began to be handled, counted from the wait's start.
+//
+// Single pumps (pump) keep to the same time base without waking for each one: pumps whose slots fall
+// within a millisecond of the last processing return at once; the pump whose slot comes a millisecond
+// after it sleeps until that slot and processes the pending events once.
+//
+// After an idle time or a stall (a long handler, a nested event loop, a busy machine) the schedule
+// starts afresh from the present: the time a handler takes beyond a moment counts as one pump, and
+// missed slots are never run back to back. At the default of 10 us a silent module times out after
+// 100,000 pumps, about one second. Waits need the application object; without one they only sleep.
+class WakeTimer;
+
 class QtPump : public Pump {
 public:
     explicit QtPump(int quantumUs = kDefaultPumpQuantumUs);
+    ~QtPump() override;
+    QtPump(const QtPump&) = delete;
+    QtPump& operator=(const QtPump&) = delete;
 
     void pump() override;
+    std::int64_t pumpUntil(std::int64_t maxPumps, const std::function<bool()>& ready) override;
     // Microseconds per pump, from the settings; values below 1 count as 1.
     void setQuantumUs(int quantumUs);
     int quantumUs() const;
@@ -28,10 +45,14 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // Starts the schedule at `now` when it has not begun or lags behind the present.
+    void rebaseIfBehind(Clock::time_point now);
+
     Clock::duration quantum_;
     Clock::time_point slot_;       // the end of the last pump's slot
-    Clock::time_point processed_;  // the slot at which events were last processed
+    Clock::time_point processed_;  // when events were last processed
     bool scheduled_ = false;
+    std::unique_ptr<WakeTimer> wake_;  // ends the dispatcher's sleep at a wait's last slot
 };
 
 }  // namespace vemro::ui

@@ -10,6 +10,7 @@
 #include "ui/Cp1252.h"
 
 #ifndef _WIN32
+#include <cerrno>
 #include <unistd.h>
 #endif
 
@@ -147,6 +148,27 @@ bool QtSerialPort::isOpen() const { return port_.isOpen() && !gone_; }
 PortError QtSerialPort::write(std::string_view bytes) {
     if (settleGone()) return PortError::DeviceGone;
     if (!port_.isOpen()) return PortError::NotOpen;
+#ifndef _WIN32
+    // Straight to the device while nothing waits in the port's own buffer: the bytes leave at once,
+    // and no write notifier wakes the wait that follows only to learn that they have. What the
+    // driver cannot take now goes through the buffer, behind them.
+    if (port_.bytesToWrite() == 0) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(port_.handle(), bytes.data(), bytes.size());
+            if (n > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(n));
+            } else if (n < 0 && errno == EAGAIN) {
+                break;
+            } else if (n == 0 || errno != EINTR) {
+                // As QSerialPort reports it: a failed write means the device is gone.
+                gone_ = true;
+                settleGone();
+                return PortError::DeviceGone;
+            }
+        }
+        if (bytes.empty()) return PortError::None;
+    }
+#endif
     const auto size = static_cast<qint64>(bytes.size());
     // flush() hands the bytes to the driver at once without waiting for them to leave, so the pacing
     // of the waits that follow is the pacing on the line.
@@ -164,6 +186,12 @@ PortError QtSerialPort::read(std::string& received) {
     const QByteArray data = inputLen_ == 0 ? port_.readAll() : port_.read(inputLen_);
     received.assign(data.constData(), static_cast<std::size_t>(data.size()));
     return PortError::None;
+}
+
+Readiness QtSerialPort::readiness() const {
+    // A read takes only what the port's notifier put into its buffer while events were processed.
+    if (gone_ || !port_.isOpen()) return Readiness::Ready;
+    return port_.bytesAvailable() > 0 ? Readiness::Ready : Readiness::Idle;
 }
 
 ComPortDescription QtSerialPort::describe(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {

@@ -33,6 +33,8 @@ public:
     bool isOpen() const override;
     PortError write(std::string_view bytes) override;
     PortError read(std::string& received) override;
+    // Ready once the port's notifier has taken bytes in, or when a read would fail.
+    Readiness readiness() const override;
 
     // The device behind COMn under `map`, with what the system knows of it.
     static ComPortDescription describe(std::int16_t n, const DeviceMap& map, const std::string& baseDir);

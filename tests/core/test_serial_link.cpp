@@ -112,6 +112,51 @@ TEST_F(SerialLinkTest, FailedReadIsAnEmptyAnswer) {
     EXPECT_EQ(pump.count(), 1001);
 }
 
+// A port that tells when a read would bring nothing is read only when something has arrived and at
+// the give-up; the answer and every pump count stay those of a read after every pump.
+struct ReadinessCase {
+    const char* name;
+    std::vector<std::pair<std::int64_t, std::string>> deliveries;  // pump count, text
+    PortError readError;
+    std::string answer;
+    std::int64_t pumps;
+    std::int64_t readsWhenTold;
+};
+void PrintTo(const ReadinessCase& c, std::ostream* os) { *os << c.name; }
+
+class ReceiveWithReadiness : public ::testing::TestWithParam<ReadinessCase> {};
+
+TEST_P(ReceiveWithReadiness, AnswerAndCountsDoNotDependOnIt) {
+    const ReadinessCase& c = GetParam();
+    for (const bool told : {false, true}) {
+        SCOPED_TRACE(told ? "port tells readiness" : "port cannot tell");
+        CountingPump pump;
+        ScriptedPort port(pump);
+        port.tellsReadiness = told;
+        ASSERT_EQ(port.open(), PortError::None);
+        for (const auto& [at, text] : c.deliveries) port.deliverAt(at, text);
+        port.readError = c.readError;
+        EXPECT_EQ(ReceiveAnswer(port, pump), c.answer);
+        EXPECT_EQ(pump.count(), c.pumps);
+        if (c.readError == PortError::None) {
+            EXPECT_EQ(port.reads, told ? c.readsWhenTold : c.pumps - kReceiveLeadPumps);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceiveWithReadiness,
+    ::testing::Values(
+        ReadinessCase{"WaitingBeforeTheCall", {{0, "21\r5"}}, PortError::None, "21\r5", 1001, 1},
+        ReadinessCase{"AcrossThreeArrivals", {{1500, "6"}, {2500, "5 C"}, {3000, "\r"}}, PortError::None,
+                      "65 C\r", 3000, 3},
+        ReadinessCase{"Silence", {}, PortError::None, "", 99999, 1},
+        ReadinessCase{"CarriageReturnInTheGiveUpRead", {{99999, "21\r"}}, PortError::None, "", 99999, 1},
+        ReadinessCase{"CarriageReturnOnePumpEarlier", {{99998, "21\r"}}, PortError::None, "21\r", 99998, 1},
+        ReadinessCase{"NoCarriageReturn", {{1200, "21"}}, PortError::None, "", 99999, 2},
+        ReadinessCase{"FailedRead", {{50000, "21\r"}}, PortError::DeviceGone, "", 1001, 0}),
+    [](const ::testing::TestParamInfo<ReadinessCase>& info) { return std::string(info.param.name); });
+
 TEST_F(SerialLinkTest, PauseIsAThousandPumpsAndLeavesThePortAlone) {
     Pause(pump);
     EXPECT_EQ(pump.count(), 1000);

@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QtTest>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "bus/CommandLanguage.h"
 #include "bus/PortSession.h"
 #include "bus/SerialLink.h"
+#include "support/RawPty.h"
 #include "ui/QtPump.h"
 #include "ui/QtSerialPort.h"
 
@@ -23,10 +23,12 @@ using vemro::ui::QtPump;
 using vemro::ui::QtSerialPort;
 
 Q_DECLARE_METATYPE(PortError)
+Q_DECLARE_METATYPE(vemro::Readiness)
 
 namespace vemro {
 // Lets a failed comparison name the error.
 char* toString(PortError e) { return qstrdup(QByteArray::number(static_cast<int>(e))); }
+char* toString(Readiness r) { return qstrdup(QByteArray::number(static_cast<int>(r))); }
 }  // namespace vemro
 Q_DECLARE_METATYPE(QSerialPort::SerialPortError)
 
@@ -35,50 +37,21 @@ namespace {
 constexpr std::int16_t kCom = 7;
 
 // The other end of the line: the master side of a raw pseudo-terminal.
-class PtyPeer {
+class PtyPeer : public vemro::test::RawPty {
 public:
-    PtyPeer() {
-        char name[256] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-        termios raw{};
-        tcgetattr(slave_, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(slave_, TCSANOW, &raw);
-        slavePath_ = name;
-    }
-    ~PtyPeer() {
-        hangUp();
-        if (slave_ >= 0) ::close(slave_);
-    }
-    PtyPeer(const PtyPeer&) = delete;
-    PtyPeer& operator=(const PtyPeer&) = delete;
-
-    bool ok() const { return !slavePath_.empty(); }
-    const std::string& slavePath() const { return slavePath_; }
-    int master() const { return master_; }
-    void send(const std::string& bytes) const { QCOMPARE(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void send(const std::string& bytes) const { QCOMPARE(::write(master(), bytes.data(), bytes.size()), ssize_t(bytes.size())); }
     // Everything that has arrived, waiting up to `quietMs` for more after the last byte.
     std::string receive(int quietMs = 50) const {
         std::string received;
         char buffer[256];
-        pollfd fd{master_, POLLIN, 0};
+        pollfd fd{master(), POLLIN, 0};
         while (poll(&fd, 1, quietMs) > 0 && (fd.revents & POLLIN)) {
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            const ssize_t n = ::read(master(), buffer, sizeof buffer);
             if (n <= 0) break;
             received.append(buffer, static_cast<std::size_t>(n));
         }
         return received;
     }
-    // The device disappears, as an unplugged adapter does.
-    void hangUp() {
-        if (master_ >= 0) ::close(master_);
-        master_ = -1;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;  // held so that the line stays up while the port under test is closed
-    std::string slavePath_;
 };
 
 // A port whose COM number leads to the peer's slave end.
@@ -155,6 +128,39 @@ private slots:
         }
         QtPump pump(1);  // time-out after about 100 ms
         QCOMPARE(QByteArray::fromStdString(vemro::ReceiveAnswer(port, pump)), answer);
+    }
+
+    void readinessSaysWhatAReadWouldBring_data() {
+        QTest::addColumn<QString>("line");  // what happens on the line before the pumps
+        QTest::addColumn<vemro::Readiness>("readiness");
+        QTest::addColumn<PortError>("read");
+        QTest::newRow("silence") << "silence" << vemro::Readiness::Idle << PortError::None;
+        QTest::newRow("bytes arrive") << "bytes" << vemro::Readiness::Ready << PortError::None;
+        QTest::newRow("device gone") << "hang up" << vemro::Readiness::Ready << PortError::DeviceGone;
+    }
+    void readinessSaysWhatAReadWouldBring() {
+        QFETCH(QString, line);
+        QFETCH(vemro::Readiness, readiness);
+        QFETCH(PortError, read);
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        QtSerialPort port;
+        mapToPeer(port, peer);
+        QCOMPARE(port.open(), PortError::None);
+        QCOMPARE(port.readiness(), vemro::Readiness::Idle);
+        if (line == "bytes") peer.send("21\r");
+        if (line == "hang up") peer.hangUp();
+        // Bytes reach the port's buffer only while a pump processes its events.
+        QtPump pump(10);
+        vemro::pumpTimes(pump, 2000);
+        QCOMPARE(port.readiness(), readiness);
+        std::string received;
+        QCOMPARE(port.read(received), read);
+        QCOMPARE(received.empty(), line != "bytes");
+        // A read takes everything; a closed port fails at once.
+        if (read == PortError::None) QCOMPARE(port.readiness(), vemro::Readiness::Idle);
+        QCOMPARE(port.close(), PortError::None);
+        QCOMPARE(port.readiness(), vemro::Readiness::Ready);
     }
 
     void inputLenLimitsEachRead() {

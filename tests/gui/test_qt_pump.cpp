@@ -140,6 +140,67 @@ private slots:
         delete object.data();
     }
 
+    void waitUntilReadyEndsAtThePumpWhereItHolds_data() {
+        QTest::addColumn<int>("readyAfterMs");  // -1: never; 0: before the wait
+        QTest::addColumn<int>("maxPumps");
+        QTest::newRow("ready before the wait") << 0 << 100000;
+        QTest::newRow("ready 30 ms in") << 30 << 100000;
+        QTest::newRow("never ready") << -1 << 20000;
+        QTest::newRow("no pumps asked for") << -1 << 0;
+    }
+    void waitUntilReadyEndsAtThePumpWhereItHolds() {
+        QFETCH(int, readyAfterMs);
+        QFETCH(int, maxPumps);
+        QtPump pump(10);
+        QObject context;
+        bool ready = readyAfterMs == 0;
+        if (readyAfterMs > 0) QTimer::singleShot(readyAfterMs, &context, [&ready] { ready = true; });
+        const std::int64_t ran = pump.pumpUntil(maxPumps, [&ready] { return ready; });
+        if (maxPumps == 0) {
+            QCOMPARE(ran, std::int64_t{0});
+        } else if (readyAfterMs == 0) {
+            QCOMPARE(ran, std::int64_t{1});
+        } else if (readyAfterMs < 0) {
+            QCOMPARE(ran, std::int64_t{maxPumps});
+        } else {
+            // The pump whose slot held the event: 3,000 pumps in, give or take the machine's delays,
+            // and far from the end of the wait.
+            QVERIFY2(ran >= 2800 && ran < maxPumps / 2, qPrintable(QString::number(ran)));
+        }
+    }
+
+    void waitsInARowKeepOneScheduleAcrossEarlyEnds() {
+        // Each wait ends at an event that makes it ready; the next continues from the pump where the
+        // last one stopped, so the pumps of all of them add up to the time they took.
+        QtPump pump(10);
+        QObject context;
+        int events = 0;
+        QTimer ticker;
+        ticker.setInterval(7);
+        connect(&ticker, &QTimer::timeout, [&events] { ++events; });
+        const auto start = Clock::now();
+        ticker.start();
+        std::int64_t pumps = 0;
+        for (int i = 0; i < 20; ++i) {
+            const int seen = events;
+            pumps += pump.pumpUntil(100000, [&] { return events != seen; });
+        }
+        const double elapsed = secondsSince(start);
+        const double pumpSeconds = 1e-5 * static_cast<double>(pumps);
+        QVERIFY2(pumpSeconds > 0.5 * elapsed && pumpSeconds <= elapsed + 0.001,
+                 qPrintable(QStringLiteral("%1 pumps in %2 s").arg(pumps).arg(elapsed)));
+    }
+
+    void waitInsideAHandlerOfAWaitLeavesTheOuterWaitItsEnd() {
+        QtPump pump(10);
+        QObject context;
+        std::int64_t inner = -1;
+        QTimer::singleShot(5, &context, [&] { inner = pump.pumpUntil(2000, {}); });
+        const std::int64_t outer = pump.pumpUntil(5000, {});
+        QCOMPARE(inner, std::int64_t{2000});
+        QCOMPARE(outer, std::int64_t{5000});
+    }
+
     void quantumBelowOneCountsAsOne() {
         QtPump pump(10);
         pump.setQuantumUs(0);

@@ -41,6 +41,10 @@ public:
     std::function<std::optional<std::string>(const std::string& message)> responder;
     std::int64_t delayPumps = 0;
 
+    // Whether the port tells, without a read, that a read would bring nothing (a wait that sleeps
+    // until something arrives relies on it); otherwise it cannot tell, and is read after every pump.
+    bool tellsReadiness = false;
+
     // Failures to report, per operation; None means the operation works.
     PortError openError = PortError::None;
     PortError commPortError = PortError::None;
@@ -122,6 +126,13 @@ public:
             pending_.pop_front();
         }
         return PortError::None;
+    }
+
+    Readiness readiness() const override {
+        if (!tellsReadiness) return Readiness::Unknown;
+        if (!open_ || readError != PortError::None) return Readiness::Ready;
+        const bool arrived = !pending_.empty() && pending_.front().atPump <= pump_.count();
+        return arrived ? Readiness::Ready : Readiness::Idle;
     }
 
     std::string settings;
