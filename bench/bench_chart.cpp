@@ -1,9 +1,11 @@
-// Measures the temperature chart with a week of samples: replot time, memory per sample, cost of AddData.
+// Measures the temperature chart with N samples (default a week): replot time, memory per sample, cost of AddData.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <qcustomplot.h>
 #include <unistd.h>
@@ -16,9 +18,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A week at one sample a second, the shortest polling interval.
-constexpr int kSamples = 604'800;
+constexpr long kDefaultSamples = 604'800;
 constexpr int kReplots = 15;
+// Samples appended while the window is shown, with its replots coalesced.
+constexpr long kVisibleSamples = 100'000;
 constexpr double kFrameBudgetMs = 16.0;
+constexpr double kZoomFraction = 0.01;
 const QSize kChartSize(1000, 700);
 
 void print(const char* name, double value) { std::printf("%s=%.6g\n", name, value); }
@@ -45,18 +50,21 @@ struct Plant {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<int>(seed >> 29) - 4;
     }
-    std::array<std::int16_t, 3> sample(int i) {
-        const double t = i / 3600.0;
+    std::array<std::int16_t, 3> sample(long i) {
+        const double t = static_cast<double>(i) / 3600.0;
         return {static_cast<std::int16_t>(21 + 2 * std::sin(t / 4) + noise() / 4),
                 static_cast<std::int16_t>(160 + 140 * std::sin(t * 3) + noise()),
                 static_cast<std::int16_t>(55 + 15 * std::sin(t / 2) + noise() / 2)};
     }
 };
 
-// Median wall time of a full replot, drawn and painted at once.
-double replotMs(QCustomPlot* plot) {
+// Median wall time of a replot, drawn and painted at once, each after `change` moved the view or added
+// a sample, so that every replot draws a view it has not drawn before.
+template <typename Change>
+double replotMs(QCustomPlot* plot, Change change) {
     std::vector<double> times;
     for (int i = 0; i < kReplots; ++i) {
+        change(i);
         const auto start = Clock::now();
         plot->replot(QCustomPlot::rpImmediateRefresh);
         times.push_back(milliseconds(Clock::now() - start));
@@ -77,76 +85,101 @@ void showAtChartSize(vemro::frmChart& chart) {
     runEvents(200);
 }
 
-// QCustomPlot's own cost of appending one point to a graph, the floor under AddData's three appends.
-double plainAppendNsPerPoint() {
+// QCustomPlot's own cost of appending one point to a graph, the floor of what feeding a graph costs.
+double plainAppendNsPerPoint(long samples) {
     QCustomPlot plot;
     QCPGraph* graph = plot.addGraph();
     Plant plant;
     const auto start = Clock::now();
-    for (int i = 0; i < kSamples; ++i) graph->addData(i, plant.sample(i)[0]);
-    return milliseconds(Clock::now() - start) * 1e6 / kSamples;
+    for (long i = 0; i < samples; ++i) graph->addData(static_cast<double>(i), plant.sample(i)[0]);
+    return milliseconds(Clock::now() - start) * 1e6 / static_cast<double>(samples);
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: bench_chart [--samples N]   (default %ld, a week of one sample a second)\n",
+                 kDefaultSamples);
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    long samplesWanted = kDefaultSamples;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--samples") != 0 || i + 1 >= argc) return usage();
+        samplesWanted = std::atol(argv[++i]);
+        if (samplesWanted < 1000) return usage();
+    }
+    const long n = samplesWanted;
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    // A hidden window, as during most of a run: AddData writes the grid and the graphs, no replot.
+    // A hidden window, as during most of a run: AddData stores the sample, nothing is drawn.
     const double rssBefore = residentBytes();
     auto* hidden = new vemro::frmChart;
     const double rssEmpty = residentBytes();
     Plant plant;
-    std::vector<std::array<std::int16_t, 3>> samples(kSamples);
-    for (int i = 0; i < kSamples; ++i) samples[i] = plant.sample(i);
+    std::vector<std::array<std::int16_t, 3>> samples(n);
+    for (long i = 0; i < n; ++i) samples[i] = plant.sample(i);
     const double rssWithSamples = residentBytes();
     const auto fillStart = Clock::now();
     for (const auto& s : samples) hidden->AddData(s[0], s[1], s[2]);
-    const double appendHiddenNs = milliseconds(Clock::now() - fillStart) * 1e6 / kSamples;
+    const double appendHiddenNs = milliseconds(Clock::now() - fillStart) * 1e6 / static_cast<double>(n);
     const double rssFull = residentBytes();
-    const double gridBytes = 3.0 * sizeof(std::int16_t) * hidden->grid().series(1).size();
-    const double graphBytes = 3.0 * sizeof(QCPGraphData) * hidden->chart()->graph(0)->dataCount();
+    const double gridBytes = 3.0 * sizeof(std::int16_t) * static_cast<double>(hidden->grid().series(1).size());
+    const double dataBytes = static_cast<double>(hidden->dataBytes());
 
     QCustomPlot* plot = hidden->chart();
     const double replotInitial = [&] {
         vemro::frmChart fresh;
         showAtChartSize(fresh);
-        return replotMs(fresh.chart());
+        return replotMs(fresh.chart(), [](int) {});
     }();
     showAtChartSize(*hidden);
-    const double replotFull = replotMs(plot);
     const QSize measuredSize = plot->size();
-    // Zoomed in to the most samples that are still drawn with the wide pen.
-    const int zoomSamples = 2 * plot->axisRect()->width();
-    plot->xAxis->setRange(kSamples - zoomSamples + 1, kSamples);
-    const double replotZoomed = replotMs(plot);
+
+    // Full view, a new sample before each replot.
+    long rows = static_cast<long>(hidden->grid().rowCount());
+    const double replotFull = replotMs(plot, [&](int i) {
+        const auto& s = samples[i];
+        hidden->AddData(s[0], s[1], s[2]);
+        ++rows;
+        plot->xAxis->setRange(0, static_cast<double>(rows - 1));
+    });
+    // Zoomed in to 1 % of the samples at the middle, panned by a few samples before each replot.
+    const double zoomSamples = std::floor(static_cast<double>(rows) * kZoomFraction);
+    const double zoomStart = std::floor(static_cast<double>(rows) / 2);
+    const double replotZoomed = replotMs(plot, [&](int i) {
+        plot->xAxis->setRange(zoomStart + 7 * i, zoomStart + 7 * i + zoomSamples);
+    });
     const int zoomedPenWidth = plot->graph(1)->pen().width();
     hidden->showAllData();
+    runEvents(200);
 
-    // A visible window: the same appends, with replots coalesced to one per 100 ms (not in the time).
+    // A visible window: appends with replots coalesced to one per 100 ms (their time not counted).
+    const long visible = std::min(n, kVisibleSamples);
     const auto visibleStart = Clock::now();
-    for (const auto& s : samples) hidden->AddData(s[0], s[1], s[2]);
-    const double appendVisibleNs = milliseconds(Clock::now() - visibleStart) * 1e6 / kSamples;
-    const double replotDoubled = replotMs(plot);
+    for (long i = 0; i < visible; ++i) hidden->AddData(samples[i][0], samples[i][1], samples[i][2]);
+    const double appendVisibleNs = milliseconds(Clock::now() - visibleStart) * 1e6 / static_cast<double>(visible);
     delete hidden;
 
-    const double plainNs = plainAppendNsPerPoint();
+    const double plainNs = plainAppendNsPerPoint(std::min(n, kDefaultSamples));
 
-    print("chart_samples", kSamples);
+    print("chart_samples", static_cast<double>(n));
     print("chart_width_px", measuredSize.width());
     print("chart_height_px", measuredSize.height());
-    print("chart_replot_ms_604800", replotFull);
+    print("chart_replot_ms", replotFull);
+    print("chart_replot_zoomed_ms", replotZoomed);
     print("chart_replot_goal_ms", kFrameBudgetMs);
     print("chart_replot_goal_ratio", replotFull / kFrameBudgetMs);
-    print("chart_replot_ms_initial_data", replotInitial);
-    print("chart_replot_ms_1209600", replotDoubled);
+    print("chart_replot_zoomed_goal_ratio", replotZoomed / kFrameBudgetMs);
     print("chart_replot_zoom_samples", zoomSamples);
     print("chart_replot_zoom_pen_width", zoomedPenWidth);
-    print("chart_replot_ms_zoomed", replotZoomed);
-    print("chart_bytes_per_sample_rss", (rssFull - rssWithSamples) / kSamples);
-    print("chart_bytes_per_sample_containers", (gridBytes + graphBytes) / kSamples);
-    print("chart_bytes_per_sample_grid", gridBytes / kSamples);
+    print("chart_replot_ms_initial_data", replotInitial);
+    print("chart_bytes_per_sample_rss", (rssFull - rssWithSamples) / static_cast<double>(n));
+    print("chart_bytes_per_sample_data", dataBytes / static_cast<double>(n));
+    print("chart_bytes_per_sample_grid", gridBytes / static_cast<double>(n));
     print("chart_window_bytes_empty", rssEmpty - rssBefore);
     print("chart_append_ns", appendHiddenNs);
     print("chart_append_visible_ns", appendVisibleNs);

@@ -1,5 +1,6 @@
-// Soak run: a day of polling cycles against vemro-modsim with log and chart; memory growth, misses and log rows.
+// Soak run: a day of polling against vemro-modsim with log and chart (prefilled on request); memory, misses, rows.
 #include <QApplication>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,6 @@
 #include <iterator>
 #include <limits>
 #include <optional>
-#include <qcustomplot.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -35,23 +35,21 @@ constexpr auto kSettleTime = std::chrono::minutes(1);
 constexpr std::int64_t kProgressEvery = 10000;
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// What the chart keeps per sample: a 16-bit value per column in its grid, and a point (key and value)
-// in each of the three graphs.
-constexpr std::size_t kChartBytesPerSample =
-    ChartGrid::kColumnCount * (sizeof(std::int16_t) + sizeof(QCPGraphData));
-
 struct Options {
     std::int64_t cycles = kDayOfSamples;
     int quantumUs = kDefaultQuantumUs;
     std::optional<double> minutes;
+    std::int64_t chartSamples = 0;
 };
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: soak [--cycles N] [--quantum US] [--minutes M]\n"
-                 "  --cycles N    cycles to run (default %lld, a day of one sample a second)\n"
-                 "  --quantum US  microseconds per pump (default %d)\n"
-                 "  --minutes M   stop after M minutes; without --cycles the only bound\n",
+                 "usage: soak [--cycles N] [--quantum US] [--minutes M] [--chart-samples N]\n"
+                 "  --cycles N         cycles to run (default %lld, a day of one sample a second)\n"
+                 "  --quantum US       microseconds per pump (default %d)\n"
+                 "  --minutes M        stop after M minutes; without --cycles the only bound\n"
+                 "  --chart-samples N  fill the chart with N synthetic samples before the first cycle\n"
+                 "                     (2592000: a month of one sample a second)\n",
                  static_cast<long long>(kDayOfSamples), kDefaultQuantumUs);
     return 2;
 }
@@ -73,6 +71,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         } else if (arg == "--minutes") {
             options.minutes = std::atof(value);
             if (*options.minutes <= 0) return std::nullopt;
+        } else if (arg == "--chart-samples") {
+            options.chartSamples = std::atoll(value);
+            if (options.chartSamples < 0) return std::nullopt;
         } else {
             return std::nullopt;
         }
@@ -108,6 +109,21 @@ LogCount countLogRows(const std::filesystem::path& dir) {
         count.rows += lines > 0 ? lines - 1 : 0;
     }
     return count;
+}
+
+// Plausible temperatures for sample i: the room near 21, the burner cycling 20..300, the tank 40..70.
+std::array<std::int16_t, 3> syntheticSample(std::int64_t i) {
+    const auto wave = [i](std::int64_t period, int low, int high) {
+        const std::int64_t phase = i % period;
+        const std::int64_t rising = phase < period / 2 ? phase : period - phase;
+        return static_cast<std::int16_t>(low + (high - low) * rising * 2 / period);
+    };
+    return {wave(86400, 19, 23), wave(1200, 20, 300), wave(7200, 40, 70)};
+}
+
+// Bytes of the chart's sample data (grid, times, pyramid); 0 without a chart window.
+std::int64_t chartBytes(const ChartWindowHolder& chart) {
+    return chart.window() ? static_cast<std::int64_t>(chart.window()->dataBytes()) : 0;
 }
 
 void print(const char* name, double value) { std::printf("%s=%.4f\n", name, value); }
@@ -150,6 +166,14 @@ int main(int argc, char** argv) {
     toggle.toggle();
     PollingCycle cycle(settings, port, pump, log, settings.LogDirectory, clock, window, toggle);
 
+    const auto prefillStart = Steady::now();
+    for (std::int64_t i = 0; i < options->chartSamples; ++i) {
+        const auto s = syntheticSample(i);
+        chart.addData(s[0], s[1], s[2]);
+    }
+    const double prefillSeconds = std::chrono::duration<double>(Steady::now() - prefillStart).count();
+    const std::int64_t prefillBytes = residentBytes();
+
     const auto start = Steady::now();
     std::optional<Steady::time_point> deadline;
     if (options->minutes) {
@@ -161,7 +185,7 @@ int main(int argc, char** argv) {
     // shorter run), when the program's own start-up allocations are done.
     std::int64_t baselineBytes = 0;
     std::int64_t baselineCycle = 0;
-    std::int64_t baselineSamples = 0;
+    std::int64_t baselineChartBytes = 0;
     bool settled = false;
     std::int64_t cycles = 0;
     std::int64_t missed = 0;
@@ -182,7 +206,7 @@ int main(int argc, char** argv) {
         if (cycles == 1 || (!settled && minutePassed)) {
             baselineBytes = residentBytes();
             baselineCycle = cycles;
-            baselineSamples = samples;
+            baselineChartBytes = chartBytes(chart);
             settled = minutePassed;
         }
         if (cycles % kProgressEvery == 0) {
@@ -192,11 +216,13 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
     const std::int64_t endBytes = residentBytes();
+    const std::int64_t endChartBytes = chartBytes(chart);
+    const auto chartRows = chart.window() ? static_cast<std::int64_t>(chart.window()->grid().rowCount()) : 0;
     (void)StopLog(log);
     const LogCount logCount = countLogRows(logDir);
 
     const double growthMiB = static_cast<double>(endBytes - baselineBytes) / kMiB;
-    const double chartMiB = static_cast<double>((samples - baselineSamples) * kChartBytesPerSample) / kMiB;
+    const double chartMiB = static_cast<double>(endChartBytes - baselineChartBytes) / kMiB;
     print("soak_cycles", cycles);
     print("soak_seconds", seconds);
     print("soak_cycle_ms", seconds * 1000.0 / static_cast<double>(cycles));
@@ -206,11 +232,15 @@ int main(int argc, char** argv) {
     print("soak_log_rows", logCount.rows);
     print("soak_log_files", logCount.files);
     print("soak_samples", samples);
+    print("soak_chart_prefill_samples", options->chartSamples);
+    print("soak_chart_prefill_seconds", prefillSeconds);
+    print("soak_rss_after_prefill_mb", prefillBytes / kMiB);
+    print("soak_chart_total_mb", endChartBytes / kMiB);
     print("soak_rss_baseline_cycle", baselineCycle);
     print("soak_rss_baseline_mb", baselineBytes / kMiB);
     print("soak_rss_end_mb", endBytes / kMiB);
     print("soak_rss_growth_mb", growthMiB);
-    print("soak_chart_bytes_per_sample", static_cast<std::int64_t>(kChartBytesPerSample));
+    print("soak_chart_bytes_per_sample", chartRows > 0 ? static_cast<double>(endChartBytes) / chartRows : 0.0);
     print("soak_chart_data_mb", chartMiB);
     print("soak_rss_growth_beyond_chart_mb", growthMiB - chartMiB);
 

@@ -4,16 +4,14 @@
 #include <QCoreApplication>
 
 #include "config/ProgramFolders.h"
-
-// The images live in the gui library, a static one, whose resources register only when asked.
-static void registerResources() { Q_INIT_RESOURCE(resources); }
+#include "ui/Controls.h"
 
 namespace vemro {
 
 Program::Program(std::string settingsDir, std::string logDir)
     : programDir_(QCoreApplication::applicationDirPath().toStdString()),
       defaultLogDir_(logDir.empty() ? defaultLogDirectory(programDir_) : std::move(logDir)) {
-    registerResources();
+    ui::registerResources();
     settings_.SettingsDir = settingsDir.empty() ? programDir_ : std::move(settingsDir);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 
+#include "ui/Controls.h"
 #include "ui/Cp1252.h"
 #include "ui/DialogKeys.h"
 #include "ui/MessageBox.h"
@@ -28,18 +29,12 @@ frmInfo::frmInfo(const Settings& settings, QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmInfo"));
     setWindowTitle(QStringLiteral("Info"));
-    // The layout is measured for the forms' small sans-serif type; Arial 8.25 has its widths.
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    ui::useFormFont(this);
     setFixedSize(ui::twips(4560), ui::twips(3030));
 
-    auto* lbl_info = new QLabel(this);
-    lbl_info->setObjectName(QStringLiteral("lbl_info"));
-    lbl_info->setTextFormat(Qt::PlainText);
+    auto* lbl_info = ui::control<QLabel>(this, {"lbl_info", "", 120, 120, 4335, 2775});
     lbl_info->setWordWrap(true);
     lbl_info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbl_info->setGeometry(ui::twipsRect(120, 120, 4335, 2775));
     // The carriage returns show as line breaks, as in every message of the program.
     lbl_info->setText(ui::messageDisplayText(informationText(settings.SchoolWebAddress)));
     ui::useDialogKeys(this);

@@ -14,12 +14,10 @@
 #include <utility>
 
 #include "base/Application.h"
+#include "ui/Controls.h"
 #include "ui/Cp1252.h"
 #include "ui/Picture.h"
 #include "ui/Twips.h"
-
-// The picture lives in the gui library, a static one, whose resources register only when asked.
-static void registerResources() { Q_INIT_RESOURCE(resources); }
 
 namespace vemro {
 
@@ -27,33 +25,20 @@ namespace {
 
 constexpr int kCloseAfterMs = 2000;
 
-QFont arial(double points, bool bold) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 // A label sized to its text: it grows from its left edge, a right-aligned one from its right edge.
 // Our names are longer than the ones the layout was drawn for: a text that would cross the frame's
 // border gets a smaller type rather than being cut off.
-QLabel* autoSizedLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                       int height, QFont font, Qt::Alignment alignment = Qt::AlignLeft) {
+QLabel* autoSizedLabel(QWidget* parent, const ui::ControlLayout& layout, const QString& text, const QFont& font,
+                       Qt::Alignment alignment = Qt::AlignLeft) {
     constexpr int kFrameMarginTwips = 75;  // the narrowest margin of the design, the company line's
-    constexpr double kSmallestPoints = 6;
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
+    auto* l = ui::control<QLabel>(parent, layout);
     l->setAlignment(alignment | Qt::AlignTop);
     l->setText(text);
-    const QRect designed = ui::twipsRect(left, top, width, height);
+    const QRect designed = l->geometry();
     const int room = (alignment & Qt::AlignRight) ? designed.right() + 1 - ui::twips(kFrameMarginTwips)
                                                   : parent->width() - ui::twips(kFrameMarginTwips) - designed.left();
     l->setFont(font);
-    while (QFontMetrics(font).horizontalAdvance(text) > room && font.pointSizeF() > kSmallestPoints) {
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-        l->setFont(font);
-    }
+    ui::shrinkFont(l, font, [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(text) <= room; });
     l->adjustSize();
     if (alignment & Qt::AlignRight) {
         l->move(designed.right() + 1 - l->width(), designed.top());
@@ -83,7 +68,7 @@ QString versionText() {
 
 frmStart::frmStart(std::function<void()> showMainWindow)
     : QFrame(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), showMainWindow_(std::move(showMainWindow)) {
-    registerResources();
+    ui::registerResources();
     setObjectName(QStringLiteral("frmStart"));
     setAttribute(Qt::WA_DeleteOnClose);
     // No caption and no control box; the fixed dialog border is the raised frame around the client.
@@ -95,31 +80,25 @@ frmStart::frmStart(std::function<void()> showMainWindow)
     auto* area = new QWidget(this);
     area->setGeometry(QRect(QPoint(border, border), client));
 
-    auto* frame1 = new QGroupBox(area);
-    frame1->setObjectName(QStringLiteral("Frame1"));
-    frame1->setGeometry(ui::twipsRect(150, 60, 7080, 4050));
+    auto* frame1 = ui::control<QGroupBox>(area, {"Frame1", "", 150, 60, 7080, 4050});
 
-    auto* imgLogo = new QLabel(frame1);
-    imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setGeometry(ui::twipsRect(360, 795, 1815, 2385));
+    auto* imgLogo = ui::control<QLabel>(frame1, {"imgLogo", "", 360, 795, 1815, 2385});
     imgLogo->setScaledContents(true);
     imgLogo->setPixmap(stretchedPicture(QStringLiteral(":/images/splash.svg"), imgLogo->size(), devicePixelRatioF()));
 
-    autoSizedLabel(frame1, "lblCompanyProduct", ui::fromCp1252("Projektarbeit Vemro Orlam Trevan"), 1560, 705,
-                   5445, 435, arial(18, true));
+    autoSizedLabel(frame1, {"lblCompanyProduct", "", 1560, 705, 5445, 435},
+                   ui::fromCp1252("Projektarbeit Vemro Orlam Trevan"), ui::arial(18, true));
     // Form_Load: the title and the version, then the timer.
-    autoSizedLabel(frame1, "lblProductName", QString::fromLatin1(kApplicationTitle), 2520, 1140, 4410, 765,
-                   arial(32.25, true));
-    autoSizedLabel(frame1, "lblVersion", versionText(), 6000, 2700, 885, 285, arial(12, true), Qt::AlignRight);
+    autoSizedLabel(frame1, {"lblProductName", "", 2520, 1140, 4410, 765}, QString::fromLatin1(kApplicationTitle),
+                   ui::arial(32.25, true));
+    autoSizedLabel(frame1, {"lblVersion", "", 6000, 2700, 885, 285}, versionText(), ui::arial(12, true),
+                   Qt::AlignRight);
 
-    auto* lblWarning = new QLabel(frame1);
-    lblWarning->setObjectName(QStringLiteral("lblWarning"));
-    lblWarning->setTextFormat(Qt::PlainText);
+    auto* lblWarning = ui::control<QLabel>(
+        frame1, {"lblWarning", "Warnung: Programm nur in Verbindung mit der Hardware des Vemro Projektes verwenden",
+                 150, 3660, 6855, 195});
     lblWarning->setWordWrap(true);
-    lblWarning->setFont(arial(8.25, false));
-    lblWarning->setText(ui::fromCp1252(
-        "Warnung: Programm nur in Verbindung mit der Hardware des Vemro Projektes verwenden"));
-    lblWarning->setGeometry(ui::twipsRect(150, 3660, 6855, 195));
+    lblWarning->setFont(ui::arial(8.25));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect placed(QPoint(), size());

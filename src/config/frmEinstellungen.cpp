@@ -8,11 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextDocument>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "ui/Controls.h"
 #include "ui/Cp1252.h"
 #include "ui/DialogKeys.h"
 #include "ui/MessageBox.h"
@@ -26,47 +26,6 @@ namespace {
 // The device line's row below the port list.
 constexpr int kDeviceLineTop = 720;
 constexpr int kDeviceLineHeight = 255;
-
-QString text(const char* cp1252) { return ui::fromCp1252(cp1252); }
-
-QGroupBox* frame(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
-                 int height) {
-    auto* f = new QGroupBox(text(caption), parent);
-    f->setObjectName(QLatin1String(name));
-    f->setGeometry(ui::twipsRect(left, top, width, height));
-    return f;
-}
-
-QLabel* label(QWidget* parent, const char* name, const char* caption, int left, int top, int width, int height) {
-    auto* l = new QLabel(text(caption), parent);
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setGeometry(ui::twipsRect(left, top, width, height));
-    return l;
-}
-
-template <typename Control>
-Control* control(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* c = new Control(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setGeometry(ui::twipsRect(left, top, width, height));
-    return c;
-}
-
-// A caption that Arial draws wider than the form's original type did gets a smaller size rather than
-// being cut off at its designed width.
-void fitCaption(QWidget* control) {
-    constexpr double kSmallestPoints = 6;
-    QFont font = control->font();
-    while (control->sizeHint().width() > control->width() && font.pointSizeF() > kSmallestPoints) {
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-        control->setFont(font);
-    }
-}
-
-// Texts from a device, the settings file or the system as a tooltip: a tooltip that looks like markup
-// is drawn as rich text, so the text goes in escaped and is shown as it is.
-QString plainToolTip(const QString& text) { return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal); }
 
 }  // namespace
 
@@ -89,50 +48,44 @@ frmEinstellungen::frmEinstellungen(Settings& settings, SharedPort& port, ReloadI
 }
 
 void frmEinstellungen::buildControls() {
+    using ui::control;
     setObjectName(QStringLiteral("frmEinstellungen"));
-    setWindowTitle(text("Einstellungen"));
-    // The layout is measured for the forms' small sans-serif type; Arial 8.25 has its widths.
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setWindowTitle(ui::fromCp1252("Einstellungen"));
+    ui::useFormFont(this);
     setFixedSize(ui::twips(4215), ui::twips(3855));
     move(ui::twips(7380), ui::twips(4905));
 
-    QGroupBox* comPort = frame(this, "frame_comport", "Com Port", 0, 0, 4215, 975);
-    label(comPort, "lbl_comport", "COM-Port:", 720, 405, 735, 255);
-    cmb_comports_ = control<QComboBox>(comPort, "cmb_comports", 1560, 360, 2055, 315);
+    auto* comPort = control<QGroupBox>(this, {"frame_comport", "Com Port", 0, 0, 4215, 975});
+    control<QLabel>(comPort, {"lbl_comport", "COM-Port:", 720, 405, 735, 255});
+    cmb_comports_ = control<QComboBox>(comPort, {"cmb_comports", "", 1560, 360, 2055, 315,
+                                                 "W\xE4" "hlen sie den COM-Port des RS485 Adapters aus"});
     cmb_comports_->setEditable(true);
     cmb_comports_->setInsertPolicy(QComboBox::NoInsert);
-    cmb_comports_->setToolTip(text("W\xE4" "hlen sie den COM-Port des RS485 Adapters aus"));
     connect(cmb_comports_, &QComboBox::currentTextChanged, this, &frmEinstellungen::showDevice);
 
-    QGroupBox* refresh = frame(this, "frame_refresh", "Aktualisierung", 0, 1080, 4215, 1215);
-    label(refresh, "Label1", "Alle ", 720, 405, 375, 255);
-    txt_reloadtime_ = control<QLineEdit>(refresh, "txt_reloadtime", 1080, 360, 855, 285);
-    label(refresh, "Label2", "Sekunden neue Werte", 2040, 405, 1695, 255);
-    label(refresh, "Label3", "von den Modulen holen.", 720, 720, 3015, 255);
+    auto* refresh = control<QGroupBox>(this, {"frame_refresh", "Aktualisierung", 0, 1080, 4215, 1215});
+    control<QLabel>(refresh, {"Label1", "Alle ", 720, 405, 375, 255});
+    txt_reloadtime_ = control<QLineEdit>(refresh, {"txt_reloadtime", "", 1080, 360, 855, 285});
+    control<QLabel>(refresh, {"Label2", "Sekunden neue Werte", 2040, 405, 1695, 255});
+    control<QLabel>(refresh, {"Label3", "von den Modulen holen.", 720, 720, 3015, 255});
 
-    QGroupBox* logging = frame(this, "frame_logging", "Logging", 0, 2400, 4215, 735);
-    chk_logging_ = control<QCheckBox>(logging, "chk_logging", 120, 360, 3975, 255);
-    chk_logging_->setText(text("Temperaturen speichern (nur wenn Aktualisiert wird)"));
+    auto* logging = control<QGroupBox>(this, {"frame_logging", "Logging", 0, 2400, 4215, 735});
+    chk_logging_ = control<QCheckBox>(
+        logging, {"chk_logging", "Temperaturen speichern (nur wenn Aktualisiert wird)", 120, 360, 3975, 255});
 
-    cmd_ok_ = control<QPushButton>(this, "cmd_ok", 120, 3240, 1815, 495);
-    cmd_ok_->setText(text("OK"));
+    cmd_ok_ = control<QPushButton>(this, {"cmd_ok", "OK", 120, 3240, 1815, 495});
     connect(cmd_ok_, &QPushButton::clicked, this, &frmEinstellungen::cmd_ok_Click);
-    cmd_abbrechen_ = control<QPushButton>(this, "cmd_abbrechen", 2160, 3240, 1935, 495);
-    cmd_abbrechen_->setText(text("Abbrechen"));
+    cmd_abbrechen_ = control<QPushButton>(this, {"cmd_abbrechen", "Abbrechen", 2160, 3240, 1935, 495});
     connect(cmd_abbrechen_, &QPushButton::clicked, this, &QDialog::reject);
 
-    for (QLabel* l : findChildren<QLabel*>()) fitCaption(l);
-    fitCaption(chk_logging_);
+    for (QLabel* l : findChildren<QLabel*>()) ui::fitCaption(l);
+    ui::fitCaption(chk_logging_);
 
     // Made after the captions are fitted: its texts vary and are shortened rather than shrunk.
-    lbl_geraet_ = control<QLabel>(comPort, "lbl_geraet", 720, kDeviceLineTop, 3375, kDeviceLineHeight);
-    lbl_geraet_->setTextFormat(Qt::PlainText);
+    lbl_geraet_ = control<QLabel>(comPort, {"lbl_geraet", "", 720, kDeviceLineTop, 3375, kDeviceLineHeight});
     lbl_geraet_->hide();
 
-    lbl_hinweis_ = control<QLabel>(this, "lbl_hinweis", 120, 3840, 3975, 255);
-    lbl_hinweis_->setTextFormat(Qt::PlainText);
+    lbl_hinweis_ = control<QLabel>(this, {"lbl_hinweis", "", 120, 3840, 3975, 255});
     lbl_hinweis_->setWordWrap(true);
     lbl_hinweis_->hide();
 
@@ -151,7 +104,7 @@ void frmEinstellungen::FillComPortList() {
 
     for (const ProbedPort& p : probe_.ports) {
         cmb_comports_->addItem(ui::fromCp1252(comPortEntry(p.number)));
-        cmb_comports_->setItemData(cmb_comports_->count() - 1, plainToolTip(ui::fromCp1252(deviceLine(p.facts))),
+        cmb_comports_->setItemData(cmb_comports_->count() - 1, ui::plainToolTip(ui::fromCp1252(deviceLine(p.facts))),
                                    Qt::ToolTipRole);
     }
     // With entries to choose from, the window grows by the device line's row below the list.
@@ -187,7 +140,7 @@ void frmEinstellungen::showDevice(const QString& portText) {
     const QString line = p ? ui::fromCp1252(deviceLine(p->facts)) : QString();
     // A long by-id path does not fit the row: it is shortened in the middle, and the tooltip has it all.
     lbl_geraet_->setText(QFontMetrics(lbl_geraet_->font()).elidedText(line, Qt::ElideMiddle, lbl_geraet_->width()));
-    lbl_geraet_->setToolTip(line.isEmpty() ? QString() : plainToolTip(line));
+    lbl_geraet_->setToolTip(line.isEmpty() ? QString() : ui::plainToolTip(line));
 }
 
 void frmEinstellungen::cmd_ok_Click() {

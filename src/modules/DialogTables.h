@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -110,24 +109,5 @@ inline constexpr DialogTable kStorageTable{
 inline constexpr int kControllerTypeField = 3;  // txt_einstellung(3), invisible, designed text "reglertyp"
 inline constexpr int kControllerTypeFlag = 4;   // set by a mouse-button release over either type box
 inline constexpr std::string_view kControllerTypeDesignedText = "reglertyp";
-
-// The check marks of chk_pregler ("P-Regler Aktiv") and chk_zpregler ("2-Punkt-Regler Aktiv").
-struct ControllerTypeBoxes {
-    bool pRegler;
-    bool zweipunktRegler;
-};
-
-// What a Change of member 3 does to the type boxes: "1" (two-point controller) checks chk_zpregler and
-// unchecks chk_pregler, "2" (P controller) the reverse; any other text leaves both as they are (nullopt).
-// The whole text is compared; the reading pass stores answers without their line end, so a module's
-// "1" CR arrives here as "1".
-std::optional<ControllerTypeBoxes> typeBoxesForReport(std::string_view memberText);
-
-enum class ControllerTypeBox { PRegler, ZweipunktRegler };
-
-// ControllerType after a mouse-button release over `box`, whose check mark is now `nowChecked`:
-// "k" (chk_pregler) or "z" (chk_zpregler) when checked, "" when unchecked. The dialog also unchecks the
-// other box and sets flag kControllerTypeFlag; nothing else (keyboard, type display) changes the type.
-std::string_view controllerTypeAfterClick(ControllerTypeBox box, bool nowChecked);
 
 }  // namespace vemro

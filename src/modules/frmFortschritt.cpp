@@ -4,6 +4,7 @@
 #include <QProgressBar>
 
 #include "modules/TransferView.h"
+#include "ui/Controls.h"
 #include "ui/Cp1252.h"
 #include "ui/Twips.h"
 
@@ -12,7 +13,7 @@ namespace vemro {
 frmFortschritt::frmFortschritt()
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      fortschritt_(new QProgressBar(this)) {
+      fortschritt_(ui::control<QProgressBar>(this, {"fortschritt", "", 0, 0, 4575, 375})) {
     setObjectName(QStringLiteral("frmFortschritt"));
     setWindowTitle(ui::fromCp1252("Fortschritt"));
     setFixedSize(ui::twips(4560), ui::twips(375));
@@ -20,8 +21,6 @@ frmFortschritt::frmFortschritt()
     // The window only reports; the dialog whose pass runs keeps the keyboard.
     setAttribute(Qt::WA_ShowWithoutActivating);
 
-    fortschritt_->setObjectName(QStringLiteral("fortschritt"));
-    fortschritt_->setGeometry(ui::twipsRect(0, 0, 4575, 375));
     fortschritt_->setRange(0, static_cast<int>(kProgressMaximum));
     fortschritt_->setValue(0);
     fortschritt_->setTextVisible(false);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <array>
+#include <vector>
 
 #include "modules/DialogTables.h"
 
@@ -13,7 +14,7 @@ namespace vemro {
 
 namespace {
 
-constexpr ControlLayout kFrames[] = {
+constexpr ui::ControlLayout kFrames[] = {
     {"frame_zuendung", "Z\xFC" "ndung", 0, 0, 4215, 1575},
     {"frame_brennen", "Brennvorgang", 0, 1680, 4215, 1215},
     {"frame_neustart", "Neustart", 0, 3000, 4215, 735},
@@ -22,41 +23,36 @@ constexpr ControlLayout kFrames[] = {
 };
 enum Frame { Zuendung, Brennen, Neustart, Erweitert, Modul };
 
-struct FieldLayout {
-    Frame frame;
-    int left, top;  // the text box, 855 x 285
-    ControlLayout label;
-};
-
 // Tooltips of Brennstufe, Brenntemp, Einwurfzeit, Neustarttemp and Referenzspannung are our own.
 constexpr std::array<FieldLayout, 10> kFields{{
-    {Zuendung, 960, 360, {"lbl_gluehzeit", "Gl\xFC" "hzeit:", 120, 405, 735, 255,
-                          "Zeit zum \"Vorgl\xFC" "hen\" der Gl\xFC" "hkerze"}},
-    {Zuendung, 3240, 360, {"lbl_zuendzeit", "Z\xFC" "ndzeit:", 2400, 405, 735, 255,
-                           "Zeit zum Entz\xFC" "nden der Pellets nach ein Einwurf"}},
-    {Zuendung, 3240, 720, {"lbl_zuendstufe", "Z\xFC" "ndstufe:", 2400, 765, 855, 255,
-                           "Gebl\xE4" "sestufe zum Z\xFC" "nden der Heizung"}},
-    {Zuendung, 3240, 1080, {"lbl_zuendtemp", "Z\xFC" "ndtemp:", 2400, 1125, 855, 255,
-                            "Temperatur ab die der Z\xFC" "ndvorgang abgeschlossen ist"}},
-    {Brennen, 960, 360, {"lbl_brennstufe", "Brennstufe:", 120, 405, 855, 255,
-                         "Gebl\xE4" "sestufe w\xE4" "hrend des Brennvorgangs"}},
-    {Brennen, 3240, 360, {"lbl_brenntemp", "Brenntemp:", 2400, 405, 855, 255,
-                          "Temperatur des Brenners w\xE4" "hrend des Brennvorgangs"}},
-    {Brennen, 960, 720, {"lbl_einwurfzeit", "Einwurfzeit:", 120, 765, 855, 255,
-                         "Dauer eines Pelleteinwurfs w\xE4" "hrend des Brennvorgangs"}},
-    {Brennen, 3240, 720, {"lbl_pelletszeit", "Pelletszeit:", 2400, 765, 855, 255,
-                          "Zeit zum Entz\xFC" "nden der Pellets nach ein Einwurf"}},
-    {Neustart, 1920, 240, {"lbl_restarttemp", "Neustarttemp:", 840, 285, 975, 255,
-                           "Temperatur, unter der die Heizung neu gestartet wird"}},
-    {Erweitert, 2160, 240, {"lbl_referenzspannung", "Referenzspannung:", 720, 285, 1455, 255,
-                            "Referenzspannung des Heizungsmoduls"}},
+    {Zuendung, {"lbl_gluehzeit", "Gl\xFC" "hzeit:", 120, 405, 735, 255,
+                "Zeit zum \"Vorgl\xFC" "hen\" der Gl\xFC" "hkerze"}, 960, 360},
+    {Zuendung, {"lbl_zuendzeit", "Z\xFC" "ndzeit:", 2400, 405, 735, 255,
+                "Zeit zum Entz\xFC" "nden der Pellets nach ein Einwurf"}, 3240, 360},
+    {Zuendung, {"lbl_zuendstufe", "Z\xFC" "ndstufe:", 2400, 765, 855, 255,
+                "Gebl\xE4" "sestufe zum Z\xFC" "nden der Heizung"}, 3240, 720},
+    {Zuendung, {"lbl_zuendtemp", "Z\xFC" "ndtemp:", 2400, 1125, 855, 255,
+                "Temperatur ab die der Z\xFC" "ndvorgang abgeschlossen ist"}, 3240, 1080},
+    {Brennen, {"lbl_brennstufe", "Brennstufe:", 120, 405, 855, 255,
+               "Gebl\xE4" "sestufe w\xE4" "hrend des Brennvorgangs"}, 960, 360},
+    {Brennen, {"lbl_brenntemp", "Brenntemp:", 2400, 405, 855, 255,
+               "Temperatur des Brenners w\xE4" "hrend des Brennvorgangs"}, 3240, 360},
+    {Brennen, {"lbl_einwurfzeit", "Einwurfzeit:", 120, 765, 855, 255,
+               "Dauer eines Pelleteinwurfs w\xE4" "hrend des Brennvorgangs"}, 960, 720},
+    {Brennen, {"lbl_pelletszeit", "Pelletszeit:", 2400, 765, 855, 255,
+               "Zeit zum Entz\xFC" "nden der Pellets nach ein Einwurf"}, 3240, 720},
+    {Neustart, {"lbl_restarttemp", "Neustarttemp:", 840, 285, 975, 255,
+                "Temperatur, unter der die Heizung neu gestartet wird"}, 1920, 240},
+    {Erweitert, {"lbl_referenzspannung", "Referenzspannung:", 720, 285, 1455, 255,
+                 "Referenzspannung des Heizungsmoduls"}, 2160, 240},
 }};
+static_assert(kFields.size() == kHeaterTags.size(), "one field for each tag of the heater table");
 
-constexpr ControlLayout kStart{"opt_start", "Start", 120, 360, 735, 255, {}, "start"};
-constexpr ControlLayout kStop{"opt_stop", "Stop", 960, 360, 735, 255, {}, "stop"};
-constexpr ControlLayout kAnlauf{"cmd_anlauf", "Heizung starten", 2160, 360, 1575, 255, {}, "anlauf"};
-constexpr ControlLayout kOk{"cmd_ok", "OK", 120, 5640, 1815, 495};
-constexpr ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 5640, 1935, 495};
+constexpr ui::ControlLayout kStart{"opt_start", "Start", 120, 360, 735, 255, {}, "start"};
+constexpr ui::ControlLayout kStop{"opt_stop", "Stop", 960, 360, 735, 255, {}, "stop"};
+constexpr ui::ControlLayout kAnlauf{"cmd_anlauf", "Heizung starten", 2160, 360, 1575, 255, {}, "anlauf"};
+constexpr ui::ControlLayout kOk{"cmd_ok", "OK", 120, 5640, 1815, 495};
+constexpr ui::ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 5640, 1935, 495};
 
 }  // namespace
 
@@ -66,22 +62,15 @@ frmHeizung::frmHeizung(const Settings& settings, SharedPort& port, Pump& pump, u
     setObjectName(QStringLiteral("frmHeizung"));
     setDesign("Heizungseinstellungen", 4215, 6255, 2970, 3675);
 
-    std::array<QGroupBox*, std::size(kFrames)> frames{};
-    for (std::size_t f = 0; f < frames.size(); ++f) frames[f] = addFrame(kFrames[f]);
+    std::array<QWidget*, std::size(kFrames)> frames{};
+    for (std::size_t f = 0; f < frames.size(); ++f) frames[f] = add<QGroupBox>(this, kFrames[f]);
+    const std::vector<QLineEdit*> fields = addFields(kFields, frames);
 
-    std::array<QLineEdit*, kFields.size()> fields{};
-    for (std::size_t i = 0; i < kFields.size(); ++i) {
-        const FieldLayout& l = kFields[i];
-        addLabel(frames[l.frame], l.label);
-        fields[i] = addField(frames[l.frame], static_cast<int>(i),
-                             {"", "", l.left, l.top, 855, 285, {}, kHeaterTags[i]});
-    }
-
-    QRadioButton* start = addOption(frames[Modul], kStart);
-    QRadioButton* stop = addOption(frames[Modul], kStop);
-    QPushButton* anlauf = addButton(frames[Modul], kAnlauf);
-    QPushButton* ok = addButton(this, kOk);
-    QPushButton* abbrechen = addButton(this, kAbbrechen);
+    QRadioButton* start = add<QRadioButton>(frames[Modul], kStart);
+    QRadioButton* stop = add<QRadioButton>(frames[Modul], kStop);
+    QPushButton* anlauf = add<QPushButton>(frames[Modul], kAnlauf);
+    QPushButton* ok = add<QPushButton>(this, kOk);
+    QPushButton* abbrechen = add<QPushButton>(this, kAbbrechen);
     connectOkAndCancel(ok, abbrechen);
     connect(anlauf, &QPushButton::clicked, this, [this] { runPass(&TransferProcedure::startUp); });
 

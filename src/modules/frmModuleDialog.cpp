@@ -1,14 +1,10 @@
 // The shared part of the module settings dialogs.
 #include "modules/frmModuleDialog.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QFont>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -22,28 +18,16 @@
 
 namespace vemro {
 
-namespace {
-
-// The designed sizes were laid out for the classic 8-point MS Sans Serif. Its stand-ins (Arial, Liberation
-// Sans) run wider; at 7.5 points every caption fits its designed label.
-QFont designFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    font.setPointSizeF(7.5);
-    return font;
-}
-
-}  // namespace
-
 frmModuleDialog::frmModuleDialog(const DialogTable& table, ChangeEvent changeEvent, const Settings& settings,
                                  SharedPort& port, Pump& pump, ui::CtrlKeyWatcher* ctrlKeys, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      table_(table),
       procedure_(table, *this, port, pump, settings),
       ctrlKeys_(ctrlKeys),
       changeEvent_(changeEvent),
       fields_(table.tags.size(), nullptr) {
-    setFont(designFont());
+    ui::useModuleDialogFont(this);
 }
 
 frmModuleDialog::~frmModuleDialog() = default;
@@ -55,33 +39,22 @@ void frmModuleDialog::setDesign(std::string_view caption, int clientWidth, int c
     move(ui::twips(left), ui::twips(top));
 }
 
-void frmModuleDialog::place(QWidget* w, const ControlLayout& layout) {
-    w->setObjectName(QString::fromLatin1(layout.name.data(), static_cast<qsizetype>(layout.name.size())));
-    const QRect twipsRect(layout.left, layout.top, layout.width, layout.height);
-    designTwips_.insert(w->objectName(), twipsRect);
-    w->setGeometry(ui::twipsRect(layout.left, layout.top, layout.width, layout.height));
-    if (!layout.toolTip.empty()) w->setToolTip(ui::fromCp1252(layout.toolTip));
-    if (!layout.tag.empty()) w->setProperty("Tag", ui::fromCp1252(layout.tag));
+std::vector<QLineEdit*> frmModuleDialog::addFields(std::span<const FieldLayout> fields,
+                                                   std::span<QWidget* const> containers) {
+    std::vector<QLineEdit*> boxes;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FieldLayout& f = fields[i];
+        QWidget* in = containers[static_cast<std::size_t>(f.container)];
+        if (!f.label.name.empty()) add<QLabel>(in, f.label);
+        boxes.push_back(addField(in, static_cast<int>(i), f));
+    }
+    return boxes;
 }
 
-QGroupBox* frmModuleDialog::addFrame(const ControlLayout& layout) {
-    auto* frame = new QGroupBox(ui::fromCp1252(layout.caption), this);
-    place(frame, layout);
-    return frame;
-}
-
-QLabel* frmModuleDialog::addLabel(QWidget* in, const ControlLayout& layout) {
-    auto* label = new QLabel(ui::fromCp1252(layout.caption), in);
-    place(label, layout);
-    return label;
-}
-
-QLineEdit* frmModuleDialog::addField(QWidget* in, int index, const ControlLayout& layout) {
-    auto* box = new QLineEdit(ui::fromCp1252(layout.caption), in);
+QLineEdit* frmModuleDialog::addField(QWidget* in, int index, const FieldLayout& layout) {
     const std::string name = "txt_einstellung_" + std::to_string(index);
-    ControlLayout named = layout;
-    named.name = name;
-    place(box, named);
+    auto* box = add<QLineEdit>(in, {name, layout.text, layout.left, layout.top, layout.width, 285, {},
+                                    table_.tags[static_cast<std::size_t>(index)]});
     box->setProperty("Index", index);
     fields_.at(static_cast<std::size_t>(index)) = box;
     if (changeEvent_ == ChangeEvent::KeyDown) {
@@ -92,24 +65,6 @@ QLineEdit* frmModuleDialog::addField(QWidget* in, int index, const ControlLayout
     } else {
         connect(box, &QLineEdit::textChanged, this, [this, index] { onFieldChange(index); });
     }
-    return box;
-}
-
-QPushButton* frmModuleDialog::addButton(QWidget* in, const ControlLayout& layout) {
-    auto* button = new QPushButton(ui::fromCp1252(layout.caption), in);
-    place(button, layout);
-    return button;
-}
-
-QRadioButton* frmModuleDialog::addOption(QWidget* in, const ControlLayout& layout) {
-    auto* option = new QRadioButton(ui::fromCp1252(layout.caption), in);
-    place(option, layout);
-    return option;
-}
-
-QCheckBox* frmModuleDialog::addCheckBox(QWidget* in, const ControlLayout& layout) {
-    auto* box = new QCheckBox(ui::fromCp1252(layout.caption), in);
-    place(box, layout);
     return box;
 }
 

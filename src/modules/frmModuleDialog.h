@@ -10,20 +10,17 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "modules/TransferProcedure.h"
 #include "modules/TransferView.h"
+#include "ui/Controls.h"
 #include "ui/SafeDestruction.h"
 
-class QCheckBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QRadioButton;
 
 namespace vemro {
 
@@ -32,14 +29,15 @@ class CtrlKeyWatcher;
 }
 class frmFortschritt;
 
-// A control as designed: objectName, caption and tooltip (Windows-1252), place and size in twips
-// inside its container, and its Tag where it has one.
-struct ControlLayout {
-    std::string_view name;
-    std::string_view caption;
-    int left, top, width, height;
-    std::string_view toolTip = {};
-    std::string_view tag = {};
+// Member i of txt_einstellung as designed, for the i-th entry of a dialog's field list: the container
+// that holds it, its caption label (none where the label's name is empty) and its text box. The box's
+// Tag is the dialog table's tag of member i.
+struct FieldLayout {
+    int container;  // index into the containers the dialog passes to addFields
+    ui::ControlLayout label;
+    int left, top;               // the text box's place in twips,
+    int width = 855;             // its width (it is 285 high)
+    std::string_view text = {};  // and its designed text
 };
 
 // A module settings dialog. It is loaded (Ctrl reveal, reading pass) before it is shown and destroys
@@ -83,14 +81,17 @@ protected:
 
     // Caption, client size and place on the screen, in twips.
     void setDesign(std::string_view caption, int clientWidth, int clientHeight, int left, int top);
-    // Controls placed in `in` (the dialog or one of its frames).
-    QGroupBox* addFrame(const ControlLayout& layout);
-    QLabel* addLabel(QWidget* in, const ControlLayout& layout);
-    // txt_einstellung(index): objectName "txt_einstellung_<index>", properties "Index" and "Tag".
-    QLineEdit* addField(QWidget* in, int index, const ControlLayout& layout);
-    QPushButton* addButton(QWidget* in, const ControlLayout& layout);
-    QRadioButton* addOption(QWidget* in, const ControlLayout& layout);
-    QCheckBox* addCheckBox(QWidget* in, const ControlLayout& layout);
+    // A control placed in `in` (the dialog or one of its frames); its designed place is kept for the
+    // collapsed layout.
+    template <typename Control>
+    Control* add(QWidget* in, const ui::ControlLayout& layout) {
+        auto* c = ui::control<Control>(in, layout);
+        designTwips_.insert(c->objectName(), QRect(layout.left, layout.top, layout.width, layout.height));
+        return c;
+    }
+    // The members of txt_einstellung, in order, each after its label: objectName "txt_einstellung_<index>",
+    // properties "Index" and "Tag". `fields` has one entry for each tag of the dialog's table.
+    std::vector<QLineEdit*> addFields(std::span<const FieldLayout> fields, std::span<QWidget* const> containers);
     // cmd_ok sends, cmd_abbrechen closes.
     void connectOkAndCancel(QPushButton* ok, QPushButton* cancel);
     // The keyboard order; focus starts in the first control.
@@ -109,10 +110,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void place(QWidget* w, const ControlLayout& layout);
+    QLineEdit* addField(QWidget* in, int index, const FieldLayout& layout);
     void collapseAdvanced();
     void closeDialog();
 
+    const DialogTable& table_;
     TransferProcedure procedure_;
     ui::CtrlKeyWatcher* ctrlKeys_;
     ChangeEvent changeEvent_;

@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <array>
+#include <vector>
 
+#include "modules/ControllerType.h"
 #include "modules/DialogTables.h"
 #include "ui/Cp1252.h"
 
@@ -15,31 +18,30 @@ namespace vemro {
 
 namespace {
 
-constexpr ControlLayout kFramePregler{"frame_pregler", "P-Regler", 0, 0, 4215, 855};
-constexpr ControlLayout kChkPregler{"chk_pregler", "P-Regler Aktiv", 240, 400, 1575, 255};
-constexpr ControlLayout kLblKfaktor{"lbl_kfaktor", "K-Faktor:", 2400, 405, 735, 255,
-                                    "Verst\xE4" "rkungsfaktor im Regler"};
-constexpr ControlLayout kTxtKfaktor{"", "", 3120, 360, 855, 285, {}, "kfaktor"};
+enum Container { Pregler, Zweipunkt, Erweitert, Dialog };
 
-constexpr ControlLayout kFrameZweipunkt{"frame_zweipunktregler", "2-Punkt-Regler", 0, 960, 4215, 855};
-constexpr ControlLayout kChkZpregler{"chk_zpregler", "2-Punkt-Regler Aktiv", 240, 400, 1815, 255};
-// The tooltips of Hysterese and Referenzspannung are our own.
-constexpr ControlLayout kLblHysterese{"lbl_hysterese", "Hysterese:", 2280, 405, 735, 255,
-                                      "Schaltabstand des 2-Punkt-Reglers um die Solltemperatur"};
-constexpr ControlLayout kTxtHysterese{"", "", 3120, 360, 855, 285, {}, "hysterese"};
+constexpr ui::ControlLayout kFramePregler{"frame_pregler", "P-Regler", 0, 0, 4215, 855};
+constexpr ui::ControlLayout kChkPregler{"chk_pregler", "P-Regler Aktiv", 240, 400, 1575, 255};
+constexpr ui::ControlLayout kFrameZweipunkt{"frame_zweipunktregler", "2-Punkt-Regler", 0, 960, 4215, 855};
+constexpr ui::ControlLayout kChkZpregler{"chk_zpregler", "2-Punkt-Regler Aktiv", 240, 400, 1815, 255};
+constexpr ui::ControlLayout kFrameErweitert{"frame_erweitert", "Erweiterte Einstellungen", 0, 1920, 4215, 735};
+constexpr ui::ControlLayout kFrameModul{"frame_modul", "Modul", 0, 2760, 4215, 855};
+constexpr ui::ControlLayout kStart{"opt_start", "Start", 1320, 360, 735, 255, {}, "start"};
+constexpr ui::ControlLayout kStop{"opt_stop", "Stop", 2160, 360, 735, 255, {}, "stop"};
+constexpr ui::ControlLayout kOk{"cmd_ok", "OK", 120, 3720, 1815, 495};
+constexpr ui::ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 3720, 1935, 495};
 
-constexpr ControlLayout kFrameErweitert{"frame_erweitert", "Erweiterte Einstellungen", 0, 1920, 4215, 735};
-constexpr ControlLayout kLblVref{"lbl_referenzspannung", "Referenzspannung:", 720, 285, 1455, 255,
-                                 "Referenzspannung des Reglermoduls"};
-constexpr ControlLayout kTxtVref{"", "", 2160, 240, 855, 285, {}, "vref"};
-
-constexpr ControlLayout kFrameModul{"frame_modul", "Modul", 0, 2760, 4215, 855};
-constexpr ControlLayout kStart{"opt_start", "Start", 1320, 360, 735, 255, {}, "start"};
-constexpr ControlLayout kStop{"opt_stop", "Stop", 2160, 360, 735, 255, {}, "stop"};
-
-constexpr ControlLayout kOk{"cmd_ok", "OK", 120, 3720, 1815, 495};
-constexpr ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 3720, 1935, 495};
-constexpr ControlLayout kTxtTyp{"", kControllerTypeDesignedText, 1560, 3840, 1215, 285, {}, "reglertyp"};
+// The tooltips of Hysterese and Referenzspannung are our own. The type box lies in the dialog, made
+// after the buttons and so above them, as designed; it is never visible anyway.
+constexpr std::array<FieldLayout, 4> kFields{{
+    {Pregler, {"lbl_kfaktor", "K-Faktor:", 2400, 405, 735, 255, "Verst\xE4" "rkungsfaktor im Regler"}, 3120, 360},
+    {Zweipunkt, {"lbl_hysterese", "Hysterese:", 2280, 405, 735, 255,
+                 "Schaltabstand des 2-Punkt-Reglers um die Solltemperatur"}, 3120, 360},
+    {Erweitert, {"lbl_referenzspannung", "Referenzspannung:", 720, 285, 1455, 255,
+                 "Referenzspannung des Reglermoduls"}, 2160, 240},
+    {Dialog, {}, 1560, 3840, 1215, kControllerTypeDesignedText},
+}};
+static_assert(kFields.size() == kControllerTags.size(), "one field for each tag of the controller table");
 
 }  // namespace
 
@@ -49,34 +51,26 @@ frmRegler::frmRegler(const Settings& settings, SharedPort& port, Pump& pump, ui:
     setObjectName(QStringLiteral("frmRegler"));
     setDesign("Reglereinstellungen", 4215, 4335, 11775, 4395);
 
-    QGroupBox* pregler = addFrame(kFramePregler);
-    chkPregler_ = addCheckBox(pregler, kChkPregler);
-    addLabel(pregler, kLblKfaktor);
-    QLineEdit* kfaktor = addField(pregler, 0, kTxtKfaktor);
+    auto* pregler = add<QGroupBox>(this, kFramePregler);
+    chkPregler_ = add<QCheckBox>(pregler, kChkPregler);
+    auto* zweipunkt = add<QGroupBox>(this, kFrameZweipunkt);
+    chkZpregler_ = add<QCheckBox>(zweipunkt, kChkZpregler);
+    auto* erweitert = add<QGroupBox>(this, kFrameErweitert);
+    auto* modul = add<QGroupBox>(this, kFrameModul);
+    QRadioButton* start = add<QRadioButton>(modul, kStart);
+    QRadioButton* stop = add<QRadioButton>(modul, kStop);
 
-    QGroupBox* zweipunkt = addFrame(kFrameZweipunkt);
-    chkZpregler_ = addCheckBox(zweipunkt, kChkZpregler);
-    addLabel(zweipunkt, kLblHysterese);
-    QLineEdit* hysterese = addField(zweipunkt, 1, kTxtHysterese);
-
-    QGroupBox* erweitert = addFrame(kFrameErweitert);
-    addLabel(erweitert, kLblVref);
-    QLineEdit* vref = addField(erweitert, 2, kTxtVref);
-
-    QGroupBox* modul = addFrame(kFrameModul);
-    QRadioButton* start = addOption(modul, kStart);
-    QRadioButton* stop = addOption(modul, kStop);
-
-    QPushButton* ok = addButton(this, kOk);
-    QPushButton* abbrechen = addButton(this, kAbbrechen);
+    QPushButton* ok = add<QPushButton>(this, kOk);
+    QPushButton* abbrechen = add<QPushButton>(this, kAbbrechen);
     connectOkAndCancel(ok, abbrechen);
-    // Created after the buttons, so it lies above them, as designed; it is never visible anyway.
-    addField(this, kControllerTypeField, kTxtTyp)->hide();
+    const std::array<QWidget*, 4> containers{pregler, zweipunkt, erweitert, this};
+    const std::vector<QLineEdit*> fields = addFields(kFields, containers);
+    fields[kControllerTypeField]->hide();
 
     chkPregler_->installEventFilter(this);
     chkZpregler_->installEventFilter(this);
 
-    setKeyboardOrder({chkPregler_, kfaktor, chkZpregler_, hysterese, vref, start, stop, ok, abbrechen});
+    setKeyboardOrder({chkPregler_, fields[0], chkZpregler_, fields[1], fields[2], start, stop, ok, abbrechen});
 }
 
 void frmRegler::onFieldChange(int index) {

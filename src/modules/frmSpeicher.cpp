@@ -4,6 +4,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <array>
+#include <span>
+#include <vector>
 
 #include "modules/DialogTables.h"
 
@@ -12,16 +15,15 @@ namespace vemro {
 namespace {
 
 // The frame and label names are the heater dialog's; the window was designed as a copy of it.
-constexpr ControlLayout kFrame{"frame_zuendung", "Temperaturen", 0, 120, 4215, 855};
+constexpr ui::ControlLayout kFrame{"frame_zuendung", "Temperaturen", 0, 120, 4215, 855};
 // Both tooltips are our own.
-constexpr ControlLayout kLblMinimal{"lbl_gluehzeit", "Minimal:", 240, 400, 735, 255,
-                                    "Untere Grenze der Speichertemperatur"};
-constexpr ControlLayout kTxtMinimal{"", "", 960, 360, 855, 285, {}, "minkesseltemp"};
-constexpr ControlLayout kLblMaximal{"lbl_zuendzeit", "Maximal:", 2400, 405, 735, 255,
-                                    "Obere Grenze der Speichertemperatur"};
-constexpr ControlLayout kTxtMaximal{"", "", 3120, 360, 855, 285, {}, "maxkesseltemp"};
-constexpr ControlLayout kOk{"cmd_ok", "OK", 120, 1080, 1815, 495};
-constexpr ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 1080, 1935, 495};
+constexpr std::array<FieldLayout, 2> kFields{{
+    {0, {"lbl_gluehzeit", "Minimal:", 240, 400, 735, 255, "Untere Grenze der Speichertemperatur"}, 960, 360},
+    {0, {"lbl_zuendzeit", "Maximal:", 2400, 405, 735, 255, "Obere Grenze der Speichertemperatur"}, 3120, 360},
+}};
+static_assert(kFields.size() == kStorageTags.size(), "one field for each tag of the storage table");
+constexpr ui::ControlLayout kOk{"cmd_ok", "OK", 120, 1080, 1815, 495};
+constexpr ui::ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 1080, 1935, 495};
 
 }  // namespace
 
@@ -30,17 +32,14 @@ frmSpeicher::frmSpeicher(const Settings& settings, SharedPort& port, Pump& pump,
     setObjectName(QStringLiteral("frmSpeicher"));
     setDesign("Speichereinstellungen", 4215, 1710, 6645, 6225);
 
-    QGroupBox* frame = addFrame(kFrame);
-    addLabel(frame, kLblMinimal);
-    QLineEdit* minimal = addField(frame, 0, kTxtMinimal);
-    addLabel(frame, kLblMaximal);
-    QLineEdit* maximal = addField(frame, 1, kTxtMaximal);
+    QWidget* const frame = add<QGroupBox>(this, kFrame);
+    const std::vector<QLineEdit*> fields = addFields(kFields, std::span(&frame, 1));
 
-    QPushButton* ok = addButton(this, kOk);
-    QPushButton* abbrechen = addButton(this, kAbbrechen);
+    QPushButton* ok = add<QPushButton>(this, kOk);
+    QPushButton* abbrechen = add<QPushButton>(this, kAbbrechen);
     connectOkAndCancel(ok, abbrechen);
 
-    setKeyboardOrder({minimal, maximal, ok, abbrechen});
+    setKeyboardOrder({fields[0], fields[1], ok, abbrechen});
 }
 
 }  // namespace vemro

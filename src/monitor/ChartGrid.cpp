@@ -67,9 +67,9 @@ std::string ChartGrid::dataText(std::size_t row, int column) const {
     return v ? std::to_string(*v) : std::string();
 }
 
-std::span<const std::int16_t> ChartGrid::series(int column) const {
-    if (column < 1 || column > kColumnCount) return {};
-    return series_[column - 1];
+ChartGrid::Series ChartGrid::series(int column) const {
+    if (column < 1 || column > kColumnCount) return Series(nullptr);
+    return Series(&series_[column - 1]);
 }
 
 void LoadChart(ChartGrid& chart) {

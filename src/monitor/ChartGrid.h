@@ -8,17 +8,32 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+#include "monitor/ChunkedArray.h"
 
 namespace vemro {
 
 // The grid as the chart control keeps it: ColumnCount columns (room, burner, tank), one row per sample,
 // and a current data point. Rows and columns count from 1. Values are kept as 16-bit whole numbers,
-// one contiguous array per column (6 bytes a row), so a week at one sample a second takes about 3.6 MB.
-// Rows are never dropped: memory grows with the run, which is what the chart shows.
+// one array per column in chunks of 64 Ki values (6 bytes a row), so a week at one sample a second takes
+// about 3.6 MB and a year 190 MB. Rows are never dropped: memory grows with the run, which is what the
+// chart shows.
 class ChartGrid {
+    using Values = ChunkedArray<std::int16_t, 16>;
+
 public:
     static constexpr int kColumnCount = 3;
+
+    // The values of one column, read by index from 0 (row 1).
+    class Series {
+    public:
+        explicit Series(const Values* values) : values_(values) {}
+        std::size_t size() const { return values_ ? values_->size() : 0; }
+        bool empty() const { return size() == 0; }
+        std::int16_t operator[](std::size_t i) const { return (*values_)[i]; }
+
+    private:
+        const Values* values_;
+    };
 
     // AutoIncrement: every value written moves the current point to the next column and, after the
     // last one, to column 1 of the next row. Off, writes stay on the current point.
@@ -52,12 +67,12 @@ public:
     std::string dataText(std::size_t row, int column) const;
 
     // All values of `column` (1..3), row 1 first; empty for any other column.
-    std::span<const std::int16_t> series(int column) const;
+    Series series(int column) const;
 
 private:
     void write(std::int16_t value);
 
-    std::array<std::vector<std::int16_t>, kColumnCount> series_;
+    std::array<Values, kColumnCount> series_;
     std::size_t row_ = 1;
     int column_ = 1;
     bool autoIncrement_ = false;

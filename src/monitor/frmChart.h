@@ -2,27 +2,39 @@
 #pragma once
 
 #include <QPointer>
+#include <QSharedPointer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "monitor/ChartGrid.h"
+#include "monitor/ChartPyramid.h"
+#include "monitor/SampleTimes.h"
 
 class QCustomPlot;
+class QCPAxisTicker;
 class QCPGraph;
+class QMouseEvent;
 
 namespace vemro {
 
 class frmChart : public QWidget {
     Q_OBJECT
 public:
-    // Form_Load: sets the chart up with its initial data; the window stays hidden until shown.
-    explicit frmChart(QWidget* parent = nullptr);
+    // Form_Load: sets the chart up with its initial data; the window stays hidden until shown. Samples
+    // are stamped with the time `clock` gives when they arrive (the system's clock when none is given);
+    // the clock must outlive the window.
+    explicit frmChart(QWidget* parent = nullptr, const SampleClock* clock = nullptr);
 
     // One sample of room, burner and tank temperature, added as the newest point of the three series.
     void AddData(std::int16_t Val1, std::int16_t Val2, std::int16_t Val3);
+
+    // What the hover shows for sample `sample` (measurement number, time taken, the three values);
+    // empty beyond the samples.
+    QString readingText(std::size_t sample) const;
 
     // Writes the chart as it looks now, at the chart's size, as a PNG file; false when that failed.
     bool saveImage(const QString& path);
@@ -32,6 +44,9 @@ public:
 
     const ChartGrid& grid() const { return grid_; }
     QCustomPlot* chart() const { return chart_; }
+
+    // Bytes the samples occupy: the grid, their times and the pyramid of extremes.
+    std::size_t dataBytes() const;
 
 signals:
     // The user (or the program) closed the window; its owner discards it.
@@ -44,9 +59,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the graphs were last given: the view, its width in pixels and the samples there were.
+    struct FedView {
+        double lower;
+        double upper;
+        int pixels;
+        std::size_t samples;
+        bool operator==(const FedView&) const = default;
+    };
+
     void setUpChart();
     void addActions();
     void appendNewRows();
+    void feedGraphs();
+    void setClockAxis(bool on);
+    void showReading(QMouseEvent* event);
     bool drawn() const;
     void scheduleReplot();
     void replotNow();
@@ -55,9 +82,14 @@ private:
     void chooseImageFile();
 
     ChartGrid grid_;
+    SampleTimes times_;
+    ChartPyramid pyramid_{grid_};
+    const SampleClock& clock_;
     QCustomPlot* chart_ = nullptr;
     std::array<QCPGraph*, ChartGrid::kColumnCount> graphs_{};
-    std::size_t plottedRows_ = 0;
+    std::optional<FedView> fed_;
+    QSharedPointer<QCPAxisTicker> sampleTicker_;
+    QSharedPointer<QCPAxisTicker> clockTicker_;
     std::int16_t lowest_ = 0;
     std::int16_t highest_ = 0;
     // The axes follow the data until the user zooms or pans; showAllData() returns to following.

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -12,8 +11,11 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QTimer>
+#include <string_view>
+#include <vector>
 
 #include "base/Application.h"
+#include "ui/Controls.h"
 #include "ui/Cp1252.h"
 #include "ui/MessageBox.h"
 #include "app/Program.h"
@@ -29,31 +31,47 @@ constexpr int kClientHeight = 4695;
 constexpr int kIndicatorFlashMs = 500;
 constexpr int kPipeWidthPx = 5;
 
-const QColor kRed(255, 0, 0);
-const QColor kGreen(0, 255, 0);
-const QColor kYellow(255, 255, 0);
-const QColor kBlue(0, 0, 255);
+enum class Colour { None, Red, Green, Yellow, Blue };
 
-QFont arial(double points, bool bold) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
+QColor qColor(Colour c) {
+    switch (c) {
+        case Colour::Red: return {255, 0, 0};
+        case Colour::Green: return {0, 255, 0};
+        case Colour::Yellow: return {255, 255, 0};
+        case Colour::Blue: return {0, 0, 255};
+        case Colour::None: break;
+    }
+    return {};
 }
 
-// Positions `w` in twips relative to its parent's client area, that is inside the parent's border.
-void place(QWidget* w, int left, int top, int width, int height) {
-    QRect r = ui::twipsRect(left, top, width, height);
-    if (auto* frame = qobject_cast<QFrame*>(w->parentWidget())) r.translate(frame->contentsRect().topLeft());
-    w->setGeometry(r);
-}
+// A panel of the schematic or of the status strip, placed in the client area or in an earlier panel
+// of the table: a coloured background, a rounded shape of a colour filling it, or a picture.
+struct PanelLayout {
+    ui::ControlLayout layout;
+    int container;  // the index in kPanels of the panel that holds it; kClientArea for the client area
+    Colour background = Colour::None;
+    std::string_view shape = {};  // the shape's objectName; no shape where empty
+    Colour shapeColour = Colour::None;
+    std::string_view picture = {};
+    bool sunken = false;  // a one-pixel sunken border around its client area
+    bool hidden = false;
+};
+constexpr int kClientArea = -1;
 
-ui::Panel* panel(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* p = new ui::Panel(parent);
-    p->setObjectName(QLatin1String(name));
-    place(p, left, top, width, height);
-    return p;
-}
+enum PanelIndex { Heizung, Pumpe1, Speicher, Pumpe2, Raum, Status, LoggingIndicator, FaultIndicator, RefreshIndicator };
+
+// In the order they are made, which is also their stacking order: the status strip lies on top.
+constexpr PanelLayout kPanels[] = {
+    {{"pic_heizung", "", 240, 840, 2295, 3495}, kClientArea, Colour::None, "shape_heizung", Colour::Red},
+    {{"pic_pumpe1", "", 3360, 3480, 975, 975}, kClientArea, Colour::None, {}, Colour::None, ":/images/pumpe1.svg"},
+    {{"pic_speicher", "", 5040, 2280, 1695, 2055}, kClientArea, Colour::None, "shape_speicher", Colour::Yellow},
+    {{"pic_pumpe2", "", 7560, 3480, 975, 975}, kClientArea, Colour::None, {}, Colour::None, ":/images/pumpe2.svg"},
+    {{"pic_raum", "", 9240, 960, 3855, 3495}, kClientArea, Colour::None, "shape_raum", Colour::Green},
+    {{"pic_status", "", 0, 0, 13335, 495}, kClientArea, Colour::None, {}, Colour::None, {}, true},
+    {{"pic_logging", "", 0, 0, 1695, 495}, Status, Colour::Green, {}, Colour::None, {}, false, true},
+    {{"pic_systemfehler", "", 1680, 0, 1935, 495}, Status, Colour::Red, {}, Colour::None, {}, false, true},
+    {{"pic_aktualisieren", "", 11400, 0, 1935, 495}, Status, Colour::Red},
+};
 
 struct LabelLook {
     double points;
@@ -61,34 +79,86 @@ struct LabelLook {
     bool white;
     bool centred;
 };
+constexpr LabelLook kWhiteTitle{20.25, true, true, true};
+constexpr LabelLook kWhiteText{9.75, false, true, false};
+constexpr LabelLook kText{9.75, false, false, false};
+constexpr LabelLook kIndicatorText{12, true, false, false};
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height,
-              LabelLook look) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setText(text);
-    l->setFont(arial(look.points, look.bold));
-    l->setAlignment((look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-    if (look.white) {
-        QPalette p = l->palette();
+struct LabelLayout {
+    PanelIndex panel;
+    ui::ControlLayout layout;
+    LabelLook look;
+};
+
+// The lbl_temp* captions are the polled temperatures.
+constexpr LabelLayout kLabels[] = {
+    {Heizung, {"lbl_heizung", "Heizung", 0, 120, 2295, 495}, kWhiteTitle},
+    {Heizung, {"Label1", "Tempratur:", 240, 720, 975, 255}, kWhiteText},
+    {Heizung, {"lbl_tempbrenner", "", 1200, 720, 855, 255}, kWhiteText},
+    {Speicher, {"lbl_speicher", "Speicher", 0, 120, 1695, 495}, {15.75, true, false, true}},
+    {Speicher, {"Label2", "Tempratur:", 120, 600, 975, 255}, kText},
+    {Speicher, {"lbl_tempkessel", "", 1080, 600, 495, 255}, kText},
+    {Raum, {"lbl_raum", "Raum", 0, 120, 3855, 495}, {20.25, true, false, true}},
+    {Raum, {"Label3", "Tempratur:", 360, 720, 975, 255}, kText},
+    {Raum, {"lbl_tempraum", "", 1440, 720, 1215, 255}, kText},
+    {LoggingIndicator, {"lbl_logging", "Logging", 360, 120, 975, 375}, kIndicatorText},
+    {FaultIndicator, {"lbl_systemfehler", "System Fehler", 120, 120, 1695, 375}, kIndicatorText},
+    {RefreshIndicator, {"lbl_aktualisierung", "Aktualisierung", 120, 120, 1695, 375}, kIndicatorText},
+};
+
+struct PipeLayout {
+    std::string_view name;
+    QLine line;  // in twips
+    Colour colour;
+};
+
+constexpr PipeLayout kPipes[] = {
+    {"Line1", QLine(2520, 3240, 5040, 3240), Colour::Red},  {"Line2", QLine(2520, 3960, 3360, 3960), Colour::Blue},
+    {"Line3", QLine(4320, 3960, 5040, 3960), Colour::Blue}, {"Line4", QLine(6720, 3240, 9240, 3240), Colour::Red},
+    {"Line6", QLine(6720, 3960, 7560, 3960), Colour::Blue}, {"Line5", QLine(8520, 3960, 9240, 3960), Colour::Blue},
+};
+
+QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+void addLabel(QWidget* panel, const LabelLayout& l) {
+    auto* label = ui::control<QLabel>(panel, l.layout);
+    label->setFont(ui::arial(l.look.points, l.look.bold));
+    label->setAlignment((l.look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    if (l.look.white) {
+        QPalette p = label->palette();
         p.setColor(QPalette::WindowText, Qt::white);
-        l->setPalette(p);
+        label->setPalette(p);
     }
-    place(l, left, top, width, height);
-    return l;
 }
 
-void shape(QWidget* parent, const char* name, const QColor& fill) {
-    auto* s = new ui::RoundedShape(fill, parent);
-    s->setObjectName(QLatin1String(name));
-    s->setGeometry(parent->contentsRect());
-    s->lower();
-}
-
-void pipe(QWidget* parent, const char* name, QLine line, const QColor& colour) {
-    auto* p = new ui::Pipe(line, kPipeWidthPx, colour, parent);
-    p->setObjectName(QLatin1String(name));
+// The pipes, then each panel with its shape and its labels, as the tables give them.
+void buildSchematic(QWidget* client) {
+    for (const PipeLayout& p : kPipes) {
+        (new ui::Pipe(p.line, kPipeWidthPx, qColor(p.colour), client))->setObjectName(latin1(p.name));
+    }
+    std::vector<ui::Panel*> panels;
+    for (std::size_t i = 0; i < std::size(kPanels); ++i) {
+        const PanelLayout& p = kPanels[i];
+        QWidget* in = p.container == kClientArea ? client : panels.at(static_cast<std::size_t>(p.container));
+        auto* panel = ui::control<ui::Panel>(in, p.layout);
+        if (p.sunken) {
+            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            panel->setLineWidth(1);
+        }
+        if (p.background != Colour::None) panel->setColor(qColor(p.background));
+        if (p.hidden) panel->hide();
+        if (!p.picture.empty()) panel->setPicture(latin1(p.picture));
+        if (!p.shape.empty()) {
+            auto* shape = new ui::RoundedShape(qColor(p.shapeColour), panel);
+            shape->setObjectName(latin1(p.shape));
+            shape->setGeometry(panel->contentsRect());
+            shape->lower();
+        }
+        for (const LabelLayout& l : kLabels) {
+            if (static_cast<std::size_t>(l.panel) == i) addLabel(panel, l);
+        }
+        panels.push_back(panel);
+    }
 }
 
 QTimer* timer(QObject* parent, const char* name) {
@@ -111,7 +181,7 @@ frmMain::frmMain(Program& program, QWidget* parent)
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
     buildSchematic(client);
-    buildStatusStrip(client);
+    connectSchematic(client);
     // Labels without a double-click action of their own keep double-clicks from their panel.
     for (QLabel* l : client->findChildren<QLabel*>()) l->installEventFilter(this);
     buildMenus();
@@ -128,85 +198,30 @@ frmMain::frmMain(Program& program, QWidget* parent)
 
 frmMain::~frmMain() = default;
 
-void frmMain::buildStatusStrip(QWidget* client) {
-    const LabelLook indicatorText{12, true, false, false};
-    ui::Panel* strip = panel(client, "pic_status", 0, 0, 13335, 495);
-    strip->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    strip->setLineWidth(1);
-    place(strip, 0, 0, 13335, 495);  // again, now that the border sets the client area
-
-    loggingIndicator_ = panel(strip, "pic_logging", 0, 0, 1695, 495);
-    loggingIndicator_->setColor(kGreen);
-    loggingIndicator_->hide();
-    label(loggingIndicator_, "lbl_logging", QStringLiteral("Logging"), 360, 120, 975, 375, indicatorText);
-
-    faultIndicator_ = panel(strip, "pic_systemfehler", 1680, 0, 1935, 495);
-    faultIndicator_->setColor(kRed);
-    faultIndicator_->hide();
-    label(faultIndicator_, "lbl_systemfehler", QStringLiteral("System Fehler"), 120, 120, 1695, 375, indicatorText);
-
-    refreshIndicator_ = panel(strip, "pic_aktualisieren", 11400, 0, 1935, 495);
-    refreshIndicator_->setColor(kRed);
-    QLabel* refreshText =
-        label(refreshIndicator_, "lbl_aktualisierung", QStringLiteral("Aktualisierung"), 120, 120, 1695, 375,
-              indicatorText);
-    onDoubleClick(refreshIndicator_, [this] { toggle_.toggle(); });
-    onDoubleClick(refreshText, [this] { toggle_.toggle(); });
-}
-
-void frmMain::buildSchematic(QWidget* client) {
-    const LabelLook whiteTitle{20.25, true, true, true};
-    const LabelLook whiteText{9.75, false, true, false};
-    const LabelLook text{9.75, false, false, false};
-    const QString temperature = QStringLiteral("Tempratur:");
-
-    pipe(client, "Line1", QLine(2520, 3240, 5040, 3240), kRed);
-    pipe(client, "Line2", QLine(2520, 3960, 3360, 3960), kBlue);
-    pipe(client, "Line3", QLine(4320, 3960, 5040, 3960), kBlue);
-    pipe(client, "Line4", QLine(6720, 3240, 9240, 3240), kRed);
-    pipe(client, "Line6", QLine(6720, 3960, 7560, 3960), kBlue);
-    pipe(client, "Line5", QLine(8520, 3960, 9240, 3960), kBlue);
-
-    ui::Panel* heater = panel(client, "pic_heizung", 240, 840, 2295, 3495);
-    shape(heater, "shape_heizung", kRed);
-    QLabel* heaterTitle = label(heater, "lbl_heizung", QStringLiteral("Heizung"), 0, 120, 2295, 495, whiteTitle);
-    label(heater, "Label1", temperature, 240, 720, 975, 255, whiteText);
-    label(heater, "lbl_tempbrenner", QString(), 1200, 720, 855, 255, whiteText);
-    onDoubleClick(heater, [this] {
+void frmMain::connectSchematic(QWidget* client) {
+    const auto find = [client](const char* name) { return client->findChild<QWidget*>(QLatin1String(name)); };
+    onDoubleClick(find("pic_heizung"), [this] {
         if (hooks.openHeaterDialog) hooks.openHeaterDialog(false);
     });
-    onDoubleClick(heaterTitle, [this] {
+    onDoubleClick(find("lbl_heizung"), [this] {
         if (hooks.openHeaterDialog) hooks.openHeaterDialog(true);
     });
-
-    panel(client, "pic_pumpe1", 3360, 3480, 975, 975)->setPicture(QStringLiteral(":/images/pumpe1.svg"));
-
-    ui::Panel* tank = panel(client, "pic_speicher", 5040, 2280, 1695, 2055);
-    shape(tank, "shape_speicher", kYellow);
-    QLabel* tankTitle =
-        label(tank, "lbl_speicher", QStringLiteral("Speicher"), 0, 120, 1695, 495, {15.75, true, false, true});
-    label(tank, "Label2", temperature, 120, 600, 975, 255, text);
-    label(tank, "lbl_tempkessel", QString(), 1080, 600, 495, 255, text);
     const auto openStorage = [this] {
         if (hooks.openStorageDialog) hooks.openStorageDialog();
     };
-    onDoubleClick(tank, openStorage);
-    onDoubleClick(tankTitle, openStorage);
-
-    panel(client, "pic_pumpe2", 7560, 3480, 975, 975)->setPicture(QStringLiteral(":/images/pumpe2.svg"));
-
-    ui::Panel* room = panel(client, "pic_raum", 9240, 960, 3855, 3495);
-    shape(room, "shape_raum", kGreen);
-    QLabel* roomTitle =
-        label(room, "lbl_raum", QStringLiteral("Raum"), 0, 120, 3855, 495, {20.25, true, false, true});
-    label(room, "Label3", temperature, 360, 720, 975, 255, text);
-    label(room, "lbl_tempraum", QString(), 1440, 720, 1215, 255, text);
+    onDoubleClick(find("pic_speicher"), openStorage);
+    onDoubleClick(find("lbl_speicher"), openStorage);
     const auto openController = [this] {
         if (hooks.openControllerDialog) hooks.openControllerDialog();
     };
-    onDoubleClick(room, openController);
-    onDoubleClick(roomTitle, openController);
+    onDoubleClick(find("pic_raum"), openController);
+    onDoubleClick(find("lbl_raum"), openController);
 
+    loggingIndicator_ = client->findChild<ui::Panel*>(QStringLiteral("pic_logging"));
+    faultIndicator_ = client->findChild<ui::Panel*>(QStringLiteral("pic_systemfehler"));
+    refreshIndicator_ = client->findChild<ui::Panel*>(QStringLiteral("pic_aktualisieren"));
+    onDoubleClick(refreshIndicator_, [this] { toggle_.toggle(); });
+    onDoubleClick(find("lbl_aktualisierung"), [this] { toggle_.toggle(); });
 }
 
 void frmMain::buildMenus() {
@@ -310,9 +325,9 @@ std::string frmMain::caption(const std::string& name) const {
 
 void frmMain::setRefreshIndicator(IndicatorColour colour) {
     switch (colour) {
-        case IndicatorColour::Red: refreshIndicator_->setColor(kRed); break;
-        case IndicatorColour::Green: refreshIndicator_->setColor(kGreen); break;
-        case IndicatorColour::Yellow: refreshIndicator_->setColor(kYellow); break;
+        case IndicatorColour::Red: refreshIndicator_->setColor(qColor(Colour::Red)); break;
+        case IndicatorColour::Green: refreshIndicator_->setColor(qColor(Colour::Green)); break;
+        case IndicatorColour::Yellow: refreshIndicator_->setColor(qColor(Colour::Yellow)); break;
     }
 }
 

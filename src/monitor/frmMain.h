@@ -92,8 +92,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildStatusStrip(QWidget* client);
-    void buildSchematic(QWidget* client);
+    // The double-click targets and indicators among the schematic's controls.
+    void connectSchematic(QWidget* client);
     void buildMenus();
     void buildTimers();
     void onDoubleClick(QObject* target, std::function<void()> action);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bus/PortSession.h"
+#include "modules/ControllerType.h"
 #include "modules/DialogTables.h"
 #include "modules/TransferProcedure.h"
 #include "modules/TransferView.h"
@@ -269,29 +270,6 @@ TEST(ControllerReading, TypeReportWithLineEndStillSelectsTheTypeBoxes) {
     EXPECT_TRUE(boxes->zweipunktRegler);
     EXPECT_FALSE(boxes->pRegler);
     EXPECT_EQ(rig.view.type, "") << "the read never chooses the type";
-}
-
-TEST(ControllerType, ReportDisplayRule) {
-    struct Case {
-        const char* text;
-        std::optional<bool> pRegler;  // nullopt: both boxes unchanged
-    };
-    for (const Case& c : {Case{"1", false}, Case{"2", true}, Case{"1\r", std::nullopt}, Case{"x", std::nullopt},
-                          Case{"", std::nullopt}, Case{"reglertyp", std::nullopt}, Case{"12", std::nullopt}}) {
-        const auto boxes = typeBoxesForReport(c.text);
-        ASSERT_EQ(boxes.has_value(), c.pRegler.has_value()) << c.text;
-        if (boxes) {
-            EXPECT_EQ(boxes->pRegler, *c.pRegler) << c.text;
-            EXPECT_EQ(boxes->zweipunktRegler, !*c.pRegler) << c.text;
-        }
-    }
-}
-
-TEST(ControllerType, ClickRule) {
-    EXPECT_EQ(controllerTypeAfterClick(ControllerTypeBox::PRegler, true), "k");
-    EXPECT_EQ(controllerTypeAfterClick(ControllerTypeBox::ZweipunktRegler, true), "z");
-    EXPECT_EQ(controllerTypeAfterClick(ControllerTypeBox::PRegler, false), "");
-    EXPECT_EQ(controllerTypeAfterClick(ControllerTypeBox::ZweipunktRegler, false), "");
 }
 
 // Sending ------------------------------------------------------------------------------------------

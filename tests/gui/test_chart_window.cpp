@@ -8,6 +8,11 @@
 #include <QtTest>
 #include <qcustomplot.h>
 
+#include <QToolTip>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
 #include "monitor/frmChart.h"
 #include "ui/MessageBox.h"
 #include "ui/Twips.h"
@@ -15,6 +20,54 @@
 using namespace vemro;
 
 namespace {
+
+constexpr std::int64_t kMonday0600 = 1'766'383'200;  // 2025-12-22 06:00:00 UTC
+
+// A clock that tells the time the test sets.
+class SetClock : public SampleClock {
+public:
+    std::int64_t now() const override { return time; }
+    std::int64_t time = kMonday0600;
+};
+
+// A chart shown with its plot at `size`, drawn once.
+void showWithPlotSize(frmChart& chart, QSize size) {
+    chart.show();
+    chart.resize(chart.size() - chart.chart()->size() + size);
+    chart.chart()->replot();
+}
+
+// `count` samples of noise around 50, 150 and 250, and one burner sample of 2000 at `spikeAt`.
+void addNoise(frmChart& chart, int count, int spikeAt) {
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> noise(-20, 20);
+    for (int i = 0; i < count; ++i) {
+        const auto burner = static_cast<std::int16_t>(i == spikeAt ? 2000 : 150 + noise(random));
+        chart.AddData(static_cast<std::int16_t>(50 + noise(random)), burner,
+                      static_cast<std::int16_t>(250 + noise(random)));
+    }
+}
+
+// Moves the pointer to `pos` of the plot, with `buttons` held.
+void hover(QCustomPlot* plot, QPointF pos, Qt::MouseButtons buttons = Qt::NoButton) {
+    QMouseEvent move(QEvent::MouseMove, pos, plot->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(plot, &move);
+}
+
+QAction* actionNamed(QWidget* widget, const QString& text) {
+    for (QAction* a : widget->actions()) {
+        if (a->text() == text) return a;
+    }
+    return nullptr;
+}
+
+// The x axis' tick labels for its current range.
+QStringList tickLabels(QCustomPlot* plot) {
+    QVector<double> ticks;
+    QVector<QString> labels;
+    plot->xAxis->ticker()->generate(plot->xAxis->range(), QLocale::c(), 'f', 0, ticks, nullptr, &labels);
+    return QStringList(labels.begin(), labels.end());
+}
 
 struct Sample {
     std::int16_t room, burner, tank;
@@ -26,6 +79,13 @@ QList<QPointF> points(const frmChart* chart, int index) {
     const auto data = chart->chart()->graph(index)->data();
     for (auto it = data->constBegin(); it != data->constEnd(); ++it) list << QPointF(it->key, it->value);
     return list;
+}
+
+// The texts of columns 1, 2, 3 of grid row `row`.
+QStringList rowTexts(const frmChart* chart, std::size_t row) {
+    QStringList texts;
+    for (int column = 1; column <= 3; ++column) texts << QString::fromStdString(chart->grid().dataText(row, column));
+    return texts;
 }
 
 // Runs the deferred deletes that only an event loop would run otherwise.
@@ -113,9 +173,8 @@ private slots:
         QVERIFY(second);
         QVERIFY(!second->isVisible());
         QCOMPARE(second->grid().rowCount(), 2u);
-        QCOMPARE(points(second, 0), (QList<QPointF>{{0, 1}, {1, 30}}));
-        QCOMPARE(points(second, 1), (QList<QPointF>{{0, 10}, {1, 80}}));
-        QCOMPARE(points(second, 2), (QList<QPointF>{{0, 20}, {1, 55}}));
+        QCOMPARE(rowTexts(second, 1), (QStringList{"1", "10", "20"}));
+        QCOMPARE(rowTexts(second, 2), (QStringList{"30", "80", "55"}));
     }
 
     void closeAllDestroysTheWindowEvenWithoutAnEventLoop() {
@@ -153,7 +212,6 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(plot->graph(i)->name(), names[i]);
             QVERIFY(plot->legend->hasItemWithPlottable(plot->graph(i)));
-            QVERIFY(plot->graph(i)->adaptiveSampling());
         }
         QCOMPARE(plot->xAxis->label(), QStringLiteral("Messung"));
         QCOMPARE(plot->yAxis->label(), QStringLiteral("Temperatur"));
@@ -211,6 +269,172 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(replots.count(), 1);
         QCOMPARE(holder.window()->chart()->graph(0)->dataCount(), 102);
+    }
+
+    void initTestCase() {
+        // Times are shown in the local time zone; the expected texts are UTC's.
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    // At any zoom the graphs hold at most four points a pixel column (plus one beyond each edge); zoomed
+    // in far enough they hold the samples themselves.
+    void theGraphsHoldOnlyWhatTheViewNeeds_data() {
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<bool>("raw");
+        QTest::newRow("all") << 0.0 << 200000.0 << false;
+        QTest::newRow("one per cent") << 100000.0 << 102000.0 << false;
+        QTest::newRow("few samples") << 150000.5 << 150300.5 << true;
+        QTest::newRow("near the end") << 199990.0 << 200100.0 << true;
+    }
+
+    void theGraphsHoldOnlyWhatTheViewNeeds() {
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        QFETCH(bool, raw);
+        frmChart chart;
+        addNoise(chart, 200000, 123456);
+        showWithPlotSize(chart, QSize(800, 500));
+        QCustomPlot* plot = chart.chart();
+        plot->xAxis->setRange(lower, upper);
+        plot->replot();
+        const int pixels = plot->axisRect()->width();
+        for (int g = 0; g < 3; ++g) {
+            const QList<QPointF> shown = points(&chart, g);
+            QVERIFY(shown.size() <= 4 * pixels + 2);
+            if (!raw) continue;
+            const auto first = static_cast<std::size_t>(std::max(0.0, std::ceil(lower) - 1));
+            const auto last = std::min<std::size_t>(chart.grid().rowCount() - 1, static_cast<std::size_t>(upper) + 1);
+            QList<QPointF> samples;
+            for (std::size_t i = first; i <= last; ++i) samples << QPointF(i, chart.grid().series(g + 1)[i]);
+            QCOMPARE(shown, samples);
+        }
+    }
+
+    // What the graphs are given draws the same picture as all samples would: exactly at full zoom, and
+    // with the one spike among 200,000 samples in the full view.
+    void thePictureIsThatOfAllSamples_data() {
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::newRow("full zoom") << 123300.0 << 123600.0;
+        QTest::newRow("full zoom, a fraction off") << 123300.3 << 123499.8;
+        QTest::newRow("all samples") << 0.0 << 200000.0;
+    }
+
+    void thePictureIsThatOfAllSamples() {
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        constexpr int kSpikeAt = 123456;
+        frmChart chart;
+        addNoise(chart, 200000, kSpikeAt);
+        showWithPlotSize(chart, QSize(800, 500));
+        QCustomPlot* plot = chart.chart();
+        plot->xAxis->setRange(lower, upper);
+        plot->replot();
+        const QImage fed = plot->toPixmap().toImage();
+
+        // The spike's pixel column reaches the spike's height in the burner's red; the initial data is
+        // measurement 0, so the spike is measurement kSpikeAt + 1.
+        const int x = qRound(plot->xAxis->coordToPixel(kSpikeAt + 1));
+        const int y = qRound(plot->yAxis->coordToPixel(2000));
+        bool spike = false;
+        for (int dx = -2; dx <= 2; ++dx) {
+            for (int dy = -2; dy <= 2; ++dy) {
+                const QColor c = fed.pixelColor(x + dx, y + dy);
+                spike = spike || (c.red() > 180 && c.green() < 80 && c.blue() < 80);
+            }
+        }
+        QVERIFY(spike);
+
+        if (upper - lower > 1000) return;
+        for (int g = 0; g < 3; ++g) {
+            QVector<QCPGraphData> all;
+            const auto values = chart.grid().series(g + 1);
+            for (std::size_t i = 0; i < values.size(); ++i) all.push_back(QCPGraphData(i, values[i]));
+            plot->graph(g)->data()->set(all, true);
+        }
+        QCOMPARE(plot->toPixmap().toImage(), fed);
+    }
+
+    void hoveringReadsOutTheSampleUnderThePointer() {
+        SetClock clock;
+        frmChart chart(nullptr, &clock);
+        const QList<Sample> samples = {{21, 65, 48}, {22, 70, 49}, {-5, 72, 50}, {23, 301, 51}};
+        for (const Sample& s : samples) {
+            clock.time += 2;
+            chart.AddData(s.room, s.burner, s.tank);
+        }
+        showWithPlotSize(chart, QSize(600, 400));
+        QCustomPlot* plot = chart.chart();
+        const double y = plot->axisRect()->center().y();
+
+        hover(plot, QPointF(plot->xAxis->coordToPixel(2.8), y));
+        QCOMPARE(QToolTip::text(),
+                 QStringLiteral("Messung 3\n22.12.2025 06:00:06\nRaum: -5\nBrenner: 72\nSpeicher: 50"));
+        hover(plot, QPointF(plot->xAxis->coordToPixel(0.2), y));
+        QCOMPARE(QToolTip::text(),
+                 QStringLiteral("Messung 0\n22.12.2025 06:00:00\nRaum: 1\nBrenner: 10\nSpeicher: 20"));
+        QCOMPARE(chart.readingText(4),
+                 QStringLiteral("Messung 4\n22.12.2025 06:00:08\nRaum: 23\nBrenner: 301\nSpeicher: 51"));
+        QCOMPARE(chart.readingText(5), QString());
+
+        // Outside the plot, on the axis labels, nothing is read out, nor while the view is dragged.
+        hover(plot, QPointF(2, 2));
+        QTRY_VERIFY(!QToolTip::isVisible());
+        hover(plot, QPointF(plot->xAxis->coordToPixel(2.0), y), Qt::LeftButton);
+        QVERIFY(!QToolTip::isVisible());
+    }
+
+    // The menu switches the x axis between measurement numbers and the clock time of the samples.
+    void theAxisShowsMeasurementsOrClockTime_data() {
+        QTest::addColumn<QList<int>>("steps");  // seconds between samples, repeated
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("every 10 s") << QList<int>{10} << 12
+                                    << QStringList{"06:00:00", "06:00:30", "06:01:00", "06:01:30"};
+        QTest::newRow("a pause of an hour") << QList<int>{1, 1, 1, 1, 1, 3595, 1, 1, 1, 1, 1} << 12
+                                            << QStringList{"06:00", "07:00"};
+        // 06:10 to 06:30 fall into a pause and onto the sample after it, at 06:39:58, which would crowd
+        // the tick of 06:40 on the next sample.
+        QTest::newRow("a pause after ten minutes") << (QList<int>(299, 2) << 1800 << QList<int>(300, 2)) << 600
+                                                   << QStringList{"06:00", "06:40"};
+        QTest::newRow("over midnight")
+            << QList<int>{1800} << 40
+            << QStringList{"22.12.\n06:00", "22.12.\n12:00", "22.12.\n18:00", "23.12.\n00:00"};
+        QTest::newRow("a month, on Mondays") << QList<int>{3600} << 24 * 30
+                                             << QStringList{"29.12.2025", "05.01.2026", "12.01.2026", "19.01.2026"};
+        QTest::newRow("a year, by quarters") << QList<int>{86400} << 365
+                                             << QStringList{"01.01.2026", "01.04.2026", "01.07.2026", "01.10.2026"};
+    }
+
+    void theAxisShowsMeasurementsOrClockTime() {
+        QFETCH(QList<int>, steps);
+        QFETCH(int, count);
+        QFETCH(QStringList, labels);
+        SetClock clock;
+        frmChart chart(nullptr, &clock);
+        for (int i = 1; i < count; ++i) {
+            clock.time += steps[(i - 1) % steps.size()];
+            chart.AddData(20, 60, 40);
+        }
+        showWithPlotSize(chart, QSize(800, 500));
+        QCustomPlot* plot = chart.chart();
+        QAction* bySample = actionNamed(plot, QStringLiteral("Achse nach Messungen"));
+        QAction* byClock = actionNamed(plot, QStringLiteral("Achse nach Uhrzeit"));
+        QVERIFY(bySample && byClock);
+        QVERIFY(bySample->isChecked());
+        QCOMPARE(plot->xAxis->label(), QStringLiteral("Messung"));
+
+        byClock->trigger();
+        QVERIFY(!bySample->isChecked());
+        QCOMPARE(plot->xAxis->label(), QStringLiteral("Uhrzeit"));
+        QCOMPARE(tickLabels(plot), labels);
+
+        bySample->trigger();
+        QVERIFY(!byClock->isChecked());
+        QCOMPARE(plot->xAxis->label(), QStringLiteral("Messung"));
+        QVERIFY(!tickLabels(plot).join(' ').contains(':'));
     }
 
     void saveImageWritesAReadablePng_data() {

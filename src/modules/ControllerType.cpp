@@ -1,5 +1,5 @@
 // The controller dialog's type rules.
-#include "modules/DialogTables.h"
+#include "modules/ControllerType.h"
 
 namespace vemro {
 
