@@ -1,4 +1,5 @@
-// What the benchmarks that poll vemro-modsim share: the plant process, its settings file and a window without widgets.
+// What the benchmarks that poll vemro-modsim share: the plant process, its settings file, the program wired to it
+// and a window without widgets.
 #pragma once
 
 #include <QString>
@@ -16,8 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/Program.h"
 #include "monitor/MainWindowView.h"
 #include "support/SimulatedPlant.h"
+#include "ui/ProgramPort.h"
 
 namespace vemro::bench {
 
@@ -78,6 +81,14 @@ inline std::unique_ptr<test::SimulatedPlant> startPlant(const ScratchDir& dir, c
     writePlantSettings(dir.path(), programm, plant->device().toStdString());
     return plant;
 }
+
+// The program's state and port on the settings in `dir`, wired as the program wires them
+// (Program::loadSettings): the settings read, the pump's quantum set, COM1 mapped to the plant.
+struct WiredProgram {
+    explicit WiredProgram(const ScratchDir& dir) : program(dir.str(), dir.str()) { program.loadSettings(com); }
+    Program program;
+    ui::ProgramPort com;
+};
 
 // frmMain as the polling cycle sees it, without widgets: the three temperature labels, the menu check
 // and a record of the messages; chart samples go to `onSample`.

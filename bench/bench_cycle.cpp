@@ -10,7 +10,6 @@
 
 #include "PlantBench.h"
 #include "ProcessCost.h"
-#include "app/Program.h"
 #include "bus/PortSession.h"
 #include "config/Settings.h"
 #include "monitor/PollingCycle.h"
@@ -117,12 +116,11 @@ int main(int argc, char** argv) {
     const auto plant = bench::startPlant(dir, programm, "bench_cycle");
     if (!plant) return 2;
 
-    // Wired by the program's own wiring: settings from the file, the default pump quantum, COM1 mapped.
-    Program program(dir.str(), dir.str());
-    ui::ProgramPort com;
-    program.loadSettings(com);
+    // The default pump quantum: the settings name none.
+    bench::WiredProgram wired(dir);
+    Program& program = wired.program;
     const Settings& settings = program.settings();
-    CountingPort countedCom(com);
+    CountingPort countedCom(wired.com);
     SharedPort port(countedCom);
     CountingPump pump(program.pump());
     SystemClock clock;
