@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "app/Program.h"
@@ -82,13 +83,24 @@ inline std::unique_ptr<test::SimulatedPlant> startPlant(const ScratchDir& dir, c
     return plant;
 }
 
-// The program's state and port on the settings in `dir`, wired as the program wires them
+// A started plant and the program's state and port wired to it as the program wires them
 // (Program::loadSettings): the settings read, the pump's quantum set, COM1 mapped to the plant.
-struct WiredProgram {
-    explicit WiredProgram(const ScratchDir& dir) : program(dir.str(), dir.str()) { program.loadSettings(com); }
+struct PlantProgram {
+    PlantProgram(const ScratchDir& dir, std::unique_ptr<test::SimulatedPlant> started)
+        : plant(std::move(started)), program(dir.str(), dir.str()) {
+        program.loadSettings(com);
+    }
+    std::unique_ptr<test::SimulatedPlant> plant;
     Program program;
     ui::ProgramPort com;
 };
+
+// startPlant, then the program wired to the plant; nullptr when the plant gave no device.
+inline std::unique_ptr<PlantProgram> startPlantProgram(const ScratchDir& dir, const std::vector<std::string>& programm,
+                                                       const char* bench) {
+    auto plant = startPlant(dir, programm, bench);
+    return plant ? std::make_unique<PlantProgram>(dir, std::move(plant)) : nullptr;
+}
 
 // frmMain as the polling cycle sees it, without widgets: the three temperature labels, the menu check
 // and a record of the messages; chart samples go to `onSample`.

@@ -112,15 +112,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     bench::ScratchDir dir;
+    // No PumpQuantum: the pump runs at the default quantum.
     const std::vector<std::string> programm = {"Logging=False"};
-    const auto plant = bench::startPlant(dir, programm, "bench_cycle");
-    if (!plant) return 2;
+    const auto wired = bench::startPlantProgram(dir, programm, "bench_cycle");
+    if (!wired) return 2;
 
-    // The default pump quantum: the settings name none.
-    bench::WiredProgram wired(dir);
-    Program& program = wired.program;
+    Program& program = wired->program;
     const Settings& settings = program.settings();
-    CountingPort countedCom(wired.com);
+    CountingPort countedCom(wired->com);
     SharedPort port(countedCom);
     CountingPump pump(program.pump());
     SystemClock clock;

@@ -141,13 +141,12 @@ int main(int argc, char** argv) {
     std::filesystem::create_directory(logDir);
     const std::vector<std::string> programm = {"Logging=True", "PumpQuantum=" + std::to_string(options->quantumUs),
                                                "LogVerzeichnis=" + logDir.string()};
-    const auto plant = bench::startPlant(dir, programm, "soak");
-    if (!plant) return 2;
+    const auto wired = bench::startPlantProgram(dir, programm, "soak");
+    if (!wired) return 2;
 
-    bench::WiredProgram wired(dir);
-    Program& program = wired.program;
+    Program& program = wired->program;
     const Settings& settings = program.settings();
-    SharedPort port(wired.com);
+    SharedPort port(wired->com);
     SystemClock clock;
     ChartWindowHolder chart;
     std::int64_t samples = 0;
