@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Vemro Control and runs the whole test suite: a short fuzzing run, the normal build's tests,
-# then the same tests in the AddressSanitizer + UndefinedBehaviorSanitizer build. The acceptance suite
+# then the same tests in the AddressSanitizer + UndefinedBehaviorSanitizer build, then the core alone
+# without Qt (preset core), so that a Qt include in a core folder fails the run. The acceptance suite
 # (the built program driven through X under Xvfb) runs after them, in the normal build and on its own,
 # so that its timings are taken on a machine that the other tests no longer load; last, the core built
 # for Windows runs its tests under Wine.
@@ -12,8 +13,8 @@ source scripts/install-deps.sh
 FUZZ_PARALLEL=1 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 
 jobs=$(nproc)
-declare -A build_dir=([default]=build [sanitize]=build-sanitize)
-for preset in default sanitize; do
+declare -A build_dir=([default]=build [sanitize]=build-sanitize [core]=build-core)
+for preset in default sanitize core; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs"

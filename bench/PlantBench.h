@@ -12,15 +12,14 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "app/Program.h"
 #include "monitor/MainWindowView.h"
 #include "support/SimulatedPlant.h"
+#include "support/TempDir.h"
 #include "ui/ProgramPort.h"
 
 namespace vemro::bench {
@@ -30,29 +29,8 @@ inline void preferOffscreen() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::random_device random;
-        do {
-            path_ = std::filesystem::temp_directory_path() /
-                    ("vemro-bench-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-        } while (!std::filesystem::create_directory(path_));
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
+// The benchmarks' scratch folder: the tests' temporary folder, removed with its contents at the end.
+using ScratchDir = test::TempDir;
 
 // Einstellungen.ini for polling the two modules: the heater (address 1) for burner and tank, the
 // controller (address 2) for the room. `programm` holds further "key=value" lines of section Programm;

@@ -1,4 +1,4 @@
-// Fuzz target: the platform number and truth-value readings on arbitrary text and on printed numbers.
+// Fuzz target: the number and truth-value readings on arbitrary text and on printed numbers.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>

@@ -15,7 +15,7 @@ inline constexpr std::int64_t kSendTailPumps = 1000;      // after the closing c
 inline constexpr std::int64_t kReceiveLeadPumps = 1000;   // before the first read
 inline constexpr std::int64_t kReceiveGiveUp = 100000;    // the pump counter value that means time-out
 inline constexpr std::int64_t kPausePumps = 1000;
-inline constexpr std::size_t kMaxCommandLength = 32767;   // the platform took the length as 16-bit signed
+inline constexpr std::size_t kMaxCommandLength = 32767;   // the longest a 16-bit signed length holds
 
 // Frames `command` as CR, its characters one at a time, CR, with the prescribed pumps in between.
 // Returns false when a port operation failed (the send stops there) or the command is too long

@@ -1,4 +1,4 @@
-// Val, the 16-bit whole-number conversion and truth values as text, as the original platform had them.
+// Val, the 16-bit whole-number conversion and truth values as text.
 #include "config/Conversions.h"
 
 #include <charconv>
@@ -59,9 +59,9 @@ int digitValue(int c, int base) {
     return d < base ? d : -1;
 }
 
-// "&H" and "&O" numbers. Up to 0xFFFF they wrap as a 16-bit signed number ("&HFFFF" is -1), as the
-// platform's Integer did; up to 0xFFFFFFFF as a 32-bit one ("&HFFFFFFFF" is -1), as its Long did;
-// anything larger is an overflow. Leading zeros do not count.
+// "&H" and "&O" numbers. Up to 0xFFFF they wrap as a 16-bit signed number ("&HFFFF" is -1), up to
+// 0xFFFFFFFF as a 32-bit one ("&HFFFFFFFF" is -1); anything larger is an overflow. Leading zeros do
+// not count.
 NumberScan scanRadix(Cursor& in, int base) {
     NumberScan scan;
     std::uint64_t value = 0;

@@ -1,4 +1,4 @@
-// The original platform's conversions of text to numbers and truth values, and of numbers to text.
+// The program's conversions of text to numbers and truth values, and of numbers to text.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 namespace vemro {
 
-// The number at the start of `text`, read as the platform's Val did; nullopt on overflow beyond the
+// The number at the start of `text`, read by Val's grammar; nullopt on overflow beyond the
 // double range. Blanks, tabs and line feeds are skipped wherever they stand; no number gives 0.
 std::optional<double> Val(std::string_view text);
 
@@ -19,7 +19,7 @@ std::optional<std::int16_t> toInt16(double value);
 // blanks inside it ("12", " 2.5 ", "&H10", "1E3"); nullopt for any other text and on overflow.
 std::optional<double> textToNumber(std::string_view text);
 
-// A whole number read from a settings value as the platform's conversion did (banker's rounding,
+// A whole number read from a settings value with Val and toInt16 (banker's rounding,
 // 16-bit range); nullopt when the text is no number or does not fit.
 std::optional<std::int16_t> textToInt16(std::string_view text);
 
@@ -27,7 +27,7 @@ std::optional<std::int16_t> textToInt16(std::string_view text);
 // (0 is false, any other true); nullopt for any other text.
 std::optional<bool> textToBool(std::string_view text);
 
-// "True" or "False", as the platform wrote a truth value.
+// "True" or "False": a truth value as the settings file holds it.
 std::string boolToText(bool value);
 
 }  // namespace vemro

@@ -62,8 +62,8 @@ void LoadSettings(Settings& s, SerialPort& com) {
 }
 
 bool SaveSettings(const Settings& s) {
-    // The original ignored a failed write, and the run's changes were lost without a word; the caller
-    // now learns of it. The three keys go into the file in one replacement: all of them or none.
+    // A failed write goes back to the caller, so the run's changes are never lost without a word.
+    // The three keys go into the file in one replacement: all of them or none.
     return WriteIniEntries(s.SettingsDir, s.SettingsBaseName,
                            {{"Programm", "COMPort", std::to_string(s.ComPortNumber)},
                             {"Programm", "AkInterval", std::to_string(s.RefreshSeconds)},

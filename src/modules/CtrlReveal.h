@@ -15,7 +15,7 @@ inline constexpr bool revealsAdvanced(std::uint16_t ctrlState) {
     return ctrlState == (kCtrlDownNow | kCtrlPressedSinceQuery);
 }
 
-// Builds the Control key's state as the platform's key-state query gave it. The gui feeds it the key's
+// Builds the Control key's state as a key-state query reports it. The gui feeds it the key's
 // press and release events (application-wide) and queries it once when a dialog opens.
 class CtrlKeyTracker {
 public:

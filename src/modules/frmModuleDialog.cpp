@@ -179,7 +179,7 @@ bool frmModuleDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && changeEvent_ == ChangeEvent::KeyDown) {
         const QVariant index = watched->property("Index");
         const int key = static_cast<const QKeyEvent*>(event)->key();
-        // Tab and Shift+Tab move the focus on without being the field's key, as on the original platform.
+        // Tab and Shift+Tab move the focus on; they are no key of the field and change nothing.
         if (index.isValid() && key != Qt::Key_Tab && key != Qt::Key_Backtab) procedure_.markChanged(index.toInt());
     }
     return QDialog::eventFilter(watched, event);

@@ -85,7 +85,7 @@ void frmRegler::onFieldChange(int index) {
 
 bool frmRegler::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && (watched == chkPregler_ || watched == chkZpregler_)) {
-        // MouseUp follows the click on the original platform, so the box takes the release first and
+        // The box's MouseUp handler runs after its click, so the box takes the release first and
         // the handler sees its new check mark.
         watched->event(event);
         onTypeBoxMouseUp(static_cast<QCheckBox*>(watched));

@@ -120,7 +120,7 @@ std::string logFileName(const LocalDateTime& t) {
 bool StartLog(LogState& log, const std::string& directory, const Clock& clock) {
     if (log.open) return false;
     LocalDateTime t = clock.now();
-    // Two starts within one second would give the same name, and the original then emptied the first
+    // Two starts within one second would give the same name, and the second must never empty the first
     // log. A start never opens an existing file: O_EXCL makes taking a name and creating the file one
     // step, and a taken name moves on to the next numbered one.
     int fd = -1;

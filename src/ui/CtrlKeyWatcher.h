@@ -18,7 +18,7 @@ public:
     ~CtrlKeyWatcher() override;
 
     // The Control key's state as a 16-bit value: bit 15 down now, bit 0 pressed since the previous
-    // query. Forgets the press, as the platform's key-state query did.
+    // query. Each query forgets the press.
     std::uint16_t query();
 
     // What a press or release of Control does; the event filter calls these, tests may as well.

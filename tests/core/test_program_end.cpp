@@ -14,6 +14,7 @@
 #include "monitor/ProgramEnd.h"
 #include "support/Fakes.h"
 #include "support/MonitorFakes.h"
+#include "support/ProgramTexts.h"
 #include "support/TempDir.h"
 
 namespace vemro {
@@ -85,7 +86,7 @@ TEST_F(ProgramEndTest, TheQuestionIsAskedWithTheQuestionIconAndYesNo) {
     window.answer = MessageAnswer::No;
     EXPECT_FALSE(end.requestClose());
     ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].text, "Wirklich beenden");
+    EXPECT_EQ(window.messages[0].text, test::kQuitQuestionText);
     EXPECT_EQ(window.messages[0].icon, MessageIcon::Question);
     EXPECT_EQ(window.messages[0].buttons, MessageButtons::YesNo);
 }

@@ -16,6 +16,7 @@
 #include "modules/frmModuleDialog.h"
 #include "monitor/PollingCycle.h"
 #include "monitor/frmMain.h"
+#include "support/ProgramTexts.h"
 #include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
 #include "ui/MessageBox.h"
@@ -336,7 +337,7 @@ private slots:
         QSignalSpy ended(window_.get(), &frmMain::programEnded);
         QTimer::singleShot(0, window_.get(), [this] { window_->close(); });
         trigger("mnu_heizungssteuerung");
-        QCOMPARE(shown_, std::vector<std::string>{"Wirklich beenden"});
+        QCOMPARE(shown_, std::vector<std::string>{test::kQuitQuestionText});
         QCOMPARE(received(newExchanges()), QStringList{"1: gluehzeit ?"});
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
         QVERIFY(!window_->isVisible());
@@ -379,7 +380,7 @@ private slots:
         // Nothing new starts from the main window while the pass finishes.
         QVERIFY(!menusOn);
         QCOMPARE(received(newExchanges()), QStringList(writes, write));
-        QCOMPARE(shown_, (std::vector<std::string>{kConfirmation, "Wirklich beenden", passMessage.toStdString()}));
+        QCOMPARE(shown_, (std::vector<std::string>{kConfirmation, test::kQuitQuestionText, passMessage.toStdString()}));
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
         QVERIFY(!window_->isVisible());
         QCOMPARE(shown_.size(), std::size_t(3));

@@ -19,6 +19,7 @@
 #include "config/ProfileFile.h"
 #include "monitor/PollingCycle.h"
 #include "monitor/frmMain.h"
+#include "support/ProgramTexts.h"
 #include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
 #include "ui/Cp1252.h"
@@ -323,7 +324,7 @@ private slots:
         QVERIFY(closedInCycle);
         QVERIFY(!endedInCycle);
         QCOMPARE(shown_.size(), std::size_t(1));
-        QCOMPARE(shown_[0].text, std::string("Wirklich beenden"));
+        QCOMPARE(shown_[0].text, test::kQuitQuestionText);
         QVERIFY(!window_->pollingCycle().running());
 
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);

@@ -3,8 +3,8 @@
 // no hang, and a window that still works and polls normally once the modules are well again.
 #include <QtTest>
 
-#include "faults/CaseCount.h"
 #include "faults/FaultRig.h"
+#include "faults/FaultTest.h"
 #include "monitor/PollingCycle.h"
 
 using namespace vemro;
@@ -22,13 +22,10 @@ const char kLateMs[] = "1260";
 
 }  // namespace
 
-class TestAnswerFaults : public QObject {
+class TestAnswerFaults : public test::FaultTest {
     Q_OBJECT
 
 private:
-    test::CaseCount count_;
-    std::unique_ptr<FaultRig> rig_;
-
     // Refreshing on again with the modules well: the first cycle polls without a message and logs what
     // it shows (it may still meet what the faulty module left in the line, and retry); the next one
     // shows exactly what the modules answered, without a miss.
@@ -62,15 +59,6 @@ private:
     }
 
 private slots:
-    void init() {
-        count_.begin();
-        rig_ = std::make_unique<FaultRig>();
-    }
-    void cleanup() {
-        rig_.reset();
-        count_.end();
-    }
-
     // Faults under which a query is never answered in time: six retries, and the seventh miss stops
     // refreshing with its message, without chart sample or log row for that cycle.
     void unansweredQueriesStopRefreshing_data() {

@@ -5,9 +5,9 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "faults/CaseCount.h"
 #include "faults/Driver.h"
 #include "faults/FaultRig.h"
+#include "faults/FaultTest.h"
 
 using namespace vemro;
 using test::Driver;
@@ -31,16 +31,13 @@ QByteArray settingsFile(const std::string& folder, long n) {
 
 }  // namespace
 
-class TestCrashSafety : public QObject {
+class TestCrashSafety : public test::FaultTest {
     Q_OBJECT
 
-private:
-    test::CaseCount count_;
+public:
+    TestCrashSafety() : FaultTest(Rig::Own) {}
 
 private slots:
-    void init() { count_.begin(); }
-    void cleanup() { count_.end(); }
-
     void killedAfterReportedRows_data() {
         QTest::addColumn<int>("rows");
         QTest::newRow("after the first row") << 1;

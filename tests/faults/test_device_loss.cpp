@@ -6,8 +6,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "faults/CaseCount.h"
 #include "faults/FaultRig.h"
+#include "faults/FaultTest.h"
 #include "modules/TransferProcedure.h"
 #include "monitor/PollingCycle.h"
 
@@ -29,13 +29,10 @@ void appendTo(QLineEdit* box, const char* text) {
 
 }  // namespace
 
-class TestDeviceLoss : public QObject {
+class TestDeviceLoss : public test::FaultTest {
     Q_OBJECT
 
 private:
-    test::CaseCount count_;
-    std::unique_ptr<FaultRig> rig_;
-
     // The device back: a cycle polls all three values again and starts a new log.
     void pollingWorksAgain(std::size_t logsBefore) {
         FaultRig& rig = *rig_;
@@ -54,15 +51,6 @@ private:
     }
 
 private slots:
-    void init() {
-        count_.begin();
-        rig_ = std::make_unique<FaultRig>();
-    }
-    void cleanup() {
-        rig_.reset();
-        count_.end();
-    }
-
     void deviceGoneInTheMiddleOfACycle() {
         FaultRig& rig = *rig_;
         QVERIFY(rig.start());

@@ -4,9 +4,9 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "faults/CaseCount.h"
 #include "faults/Driver.h"
 #include "faults/FaultRig.h"
+#include "faults/FaultTest.h"
 #include "monitor/PollingCycle.h"
 
 using namespace vemro;
@@ -20,16 +20,13 @@ constexpr int kRowsBeforeTheLimit = 12;
 
 }  // namespace
 
-class TestFileSizeLimit : public QObject {
+class TestFileSizeLimit : public test::FaultTest {
     Q_OBJECT
 
-private:
-    test::CaseCount count_;
+public:
+    TestFileSizeLimit() : FaultTest(Rig::Own) {}
 
 private slots:
-    void init() { count_.begin(); }
-    void cleanup() { count_.end(); }
-
     // After some rows the limit comes down to the log's size, so every further row would start at or
     // beyond it (and the port's lock file still fits). Each cycle reports the failed write, the program
     // goes on polling, and the log keeps exactly the rows reported written.

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "faults/CaseCount.h"
 #include "faults/FaultRig.h"
+#include "faults/FaultTest.h"
 #include "faults/Unprivileged.h"
 #include "monitor/PollingCycle.h"
 
@@ -55,13 +55,10 @@ private:
 
 }  // namespace
 
-class TestLogFaults : public QObject {
+class TestLogFaults : public test::FaultTest {
     Q_OBJECT
 
 private:
-    test::CaseCount count_;
-    std::unique_ptr<FaultRig> rig_;
-
     // A cycle, run by `runCycle` when given, that polls all three values and shows exactly `shown`;
     // refreshing stays on.
     void cyclePollsAndShows(const std::vector<Shown>& shown, const std::function<bool()>& runCycle = {}) {
@@ -88,15 +85,6 @@ private:
     }
 
 private slots:
-    void init() {
-        count_.begin();
-        rig_ = std::make_unique<FaultRig>();
-    }
-    void cleanup() {
-        rig_.reset();
-        count_.end();
-    }
-
     // Every cycle tries to start the log again, and says so when it fails.
     void logFolderMissing() {
         FaultRig& rig = *rig_;

@@ -8,8 +8,8 @@
 #include <QSerialPort>
 #include <QtTest>
 
-#include "faults/CaseCount.h"
 #include "faults/FaultRig.h"
+#include "faults/FaultTest.h"
 #include "faults/Unprivileged.h"
 #include "modules/TransferProcedure.h"
 #include "monitor/PollingCycle.h"
@@ -23,13 +23,10 @@ using test::kNone;
 using test::kHeaterFields;
 using test::child;
 
-class TestPortFaults : public QObject {
+class TestPortFaults : public test::FaultTest {
     Q_OBJECT
 
 private:
-    test::CaseCount count_;
-    std::unique_ptr<FaultRig> rig_;
-
     // A cycle that finds the port closed to it: the message, refreshing off, the indicator red for
     // good (no flash left to turn it yellow), no log.
     void cycleMeetsAPortThatDoesNotOpen() {
@@ -82,15 +79,6 @@ private:
     }
 
 private slots:
-    void init() {
-        count_.begin();
-        rig_ = std::make_unique<FaultRig>();
-    }
-    void cleanup() {
-        rig_.reset();
-        count_.end();
-    }
-
     void portHeldByAnotherProgram() {
         FaultRig& rig = *rig_;
         QVERIFY(rig.start());

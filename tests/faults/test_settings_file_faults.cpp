@@ -10,10 +10,11 @@
 #include <set>
 
 #include "config/ProfileFile.h"
-#include "faults/CaseCount.h"
 #include "faults/FaultRig.h"
+#include "faults/FaultTest.h"
 #include "monitor/PollingCycle.h"
 #include "monitor/RefreshToggle.h"
+#include "support/ProgramTexts.h"
 
 using namespace vemro;
 using test::FaultRig;
@@ -76,23 +77,10 @@ QByteArray junk(std::size_t size) {
 
 }  // namespace
 
-class TestSettingsFileFaults : public QObject {
+class TestSettingsFileFaults : public test::FaultTest {
     Q_OBJECT
 
-private:
-    test::CaseCount count_;
-    std::unique_ptr<FaultRig> rig_;
-
 private slots:
-    void init() {
-        count_.begin();
-        rig_ = std::make_unique<FaultRig>();
-    }
-    void cleanup() {
-        rig_.reset();
-        count_.end();
-    }
-
     void programStartsAndSaves_data() {
         QTest::addColumn<bool>("present");  // the file exists
         QTest::addColumn<QByteArray>("before");
@@ -203,7 +191,7 @@ private slots:
         QSignalSpy ended(rig.window.get(), &frmMain::programEnded);
         rig.window->close();
         QCOMPARE(ended.count(), 1);
-        std::vector<Shown> closing{{"Wirklich beenden", MessageIcon::Question}};
+        std::vector<Shown> closing{{test::kQuitQuestionText, MessageIcon::Question}};
         if (readOnly) closing.push_back({std::string(kSaveFailed) + "\r" + rig.settingsPath(), MessageIcon::Warning});
         QCOMPARE(rig.takeShown(), closing);
         QCOMPARE(QByteArray::fromStdString(rig.dir.read("Einstellungen.ini")), after);

@@ -19,6 +19,7 @@
 #include "monitor/PollingCycle.h"
 #include "monitor/RefreshToggle.h"
 #include "monitor/frmMain.h"
+#include "support/ProgramTexts.h"
 #include "support/TempDir.h"
 #include "ui/MessageBox.h"
 #include "app/Program.h"
@@ -473,7 +474,7 @@ private slots:
             window_->close();
         }
         QCOMPARE(shown_.size(), std::size_t(1));
-        QCOMPARE(shown_[0].text, std::string("Wirklich beenden"));
+        QCOMPARE(shown_[0].text, test::kQuitQuestionText);
         QCOMPARE(shown_[0].icon, MessageIcon::Question);
         QCOMPARE(shown_[0].buttons, MessageButtons::YesNo);
 
@@ -517,7 +518,7 @@ private slots:
         connect(&user, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
-            if (box->text() != QStringLiteral("Wirklich beenden")) {
+            if (box->text() != QString::fromStdString(test::kQuitQuestionText)) {
                 boxes << box->text();
                 box->buttons().first()->click();
                 return;

@@ -17,6 +17,7 @@
 #include "app/frmStart.h"
 #include "config/ProfileFile.h"
 #include "monitor/frmMain.h"
+#include "support/ProgramTexts.h"
 #include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
 #include "ui/MessageBox.h"
@@ -229,7 +230,7 @@ private slots:
         QVERIFY(splashGoneWithMain);
         QVERIFY(chartLoadedHidden);
         QVERIFY(logOpened);
-        QCOMPARE(questions, std::vector<std::string>({"Wirklich beenden"}));
+        QCOMPARE(questions, std::vector<std::string>({test::kQuitQuestionText}));
         QVERIFY(!program.log().open);
         // The main window and the chart window are gone; nothing else is left on screen.
         for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -63,7 +63,8 @@ grep -q '^\[Heizung\]' "$seed" || fail "no settings seed at ${seed#"$root"}"
 for page in vemro-control vemro-modsim; do
   man=$root/usr/share/man/man1/$page.1.gz
   gzip -t "$man" 2>/dev/null || fail "no gzipped manual page ${man#"$root"}"
-  zcat "$man" | grep -q "^\.TH ${page^^} 1 " || fail "${man#"$root"} is no section 1 page of $page"
+  # Whole texts go to grep, so that its early exit cannot cut zcat off (a failed pipe under pipefail).
+  grep -q "^\.TH ${page^^} 1 " <<<"$(zcat "$man")" || fail "${man#"$root"} is no section 1 page of $page"
 done
 doc=$root/usr/share/doc/vemro-control
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
@@ -71,7 +72,7 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
 for gz in LICENSE.gz README.md.gz changelog.gz; do
   gzip -t "$doc/$gz" 2>/dev/null || fail "no $gz in /usr/share/doc/vemro-control"
 done
-zcat "$doc/LICENSE.gz" | grep -q 'GNU GENERAL PUBLIC LICENSE' || fail "LICENSE.gz holds no GPL text"
+grep -q 'GNU GENERAL PUBLIC LICENSE' <<<"$(zcat "$doc/LICENSE.gz")" || fail "LICENSE.gz holds no GPL text"
 
 echo "== vemro-modsim"
 "$root/usr/bin/vemro-modsim" --help >"$work/help.txt" || fail "vemro-modsim --help failed"
