@@ -1,4 +1,5 @@
-// What the benchmarks that poll vemro-modsim share: the plant process, its settings file and a window without widgets.
+// What the benchmarks that poll vemro-modsim share: the plant process, its settings file, the program wired to it
+// and a window without widgets.
 #pragma once
 
 #include <QString>
@@ -12,11 +13,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/Program.h"
 #include "monitor/MainWindowView.h"
 #include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
+#include "ui/ProgramPort.h"
 
 namespace vemro::bench {
 
@@ -55,6 +59,25 @@ inline std::unique_ptr<test::SimulatedPlant> startPlant(const ScratchDir& dir, c
     }
     writePlantSettings(dir.path(), programm, plant->device().toStdString());
     return plant;
+}
+
+// A started plant and the program's state and port wired to it as the program wires them
+// (Program::loadSettings): the settings read, the pump's quantum set, COM1 mapped to the plant.
+struct PlantProgram {
+    PlantProgram(const ScratchDir& dir, std::unique_ptr<test::SimulatedPlant> started)
+        : plant(std::move(started)), program(dir.str(), dir.str()) {
+        program.loadSettings(com);
+    }
+    std::unique_ptr<test::SimulatedPlant> plant;
+    Program program;
+    ui::ProgramPort com;
+};
+
+// startPlant, then the program wired to the plant; nullptr when the plant gave no device.
+inline std::unique_ptr<PlantProgram> startPlantProgram(const ScratchDir& dir, const std::vector<std::string>& programm,
+                                                       const char* bench) {
+    auto plant = startPlant(dir, programm, bench);
+    return plant ? std::make_unique<PlantProgram>(dir, std::move(plant)) : nullptr;
 }
 
 // frmMain as the polling cycle sees it, without widgets: the three temperature labels, the menu check

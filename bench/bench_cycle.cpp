@@ -14,9 +14,6 @@
 #include "config/Settings.h"
 #include "monitor/PollingCycle.h"
 #include "monitor/RefreshToggle.h"
-#include "monitor/TemperatureLog.h"
-#include "ui/QtPump.h"
-#include "ui/QtSerialPort.h"
 
 using namespace vemro;
 
@@ -115,28 +112,23 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     bench::ScratchDir dir;
+    // No PumpQuantum: the pump runs at the default quantum.
     const std::vector<std::string> programm = {"Logging=False"};
-    const auto plant = bench::startPlant(dir, programm, "bench_cycle");
-    if (!plant) return 2;
+    const auto wired = bench::startPlantProgram(dir, programm, "bench_cycle");
+    if (!wired) return 2;
 
-    // Wired as the program wires it: settings from the file, the default pump quantum, COM1 mapped.
-    ui::QtSerialPort com;
-    Settings settings;
-    settings.SettingsDir = dir.str();
-    LoadSettings(settings, com);
-    com.setDeviceMap(settings.SerialDevices, settings.SettingsDir);
-    CountingPort countedCom(com);
+    Program& program = wired->program;
+    const Settings& settings = program.settings();
+    CountingPort countedCom(wired->com);
     SharedPort port(countedCom);
-    ui::QtPump qtPump(settings.PumpQuantumUs);
-    CountingPump pump(qtPump);
-    LogState log;
+    CountingPump pump(program.pump());
     SystemClock clock;
     bench::BenchWindow window;
     RefreshToggle toggle(settings, window);
     toggle.toggle();
-    PollingCycle cycle(settings, port, pump, log, dir.str(), clock, window, toggle);
+    PollingCycle cycle(settings, port, pump, program.log(), program.logDirectory(), clock, window, toggle);
 
-    const double quantumMs = qtPump.quantumUs() / 1000.0;
+    const double quantumMs = program.pump().quantumUs() / 1000.0;
     std::vector<CycleFigures> figures;
     std::int64_t missed = 0;
     const bench::Cost cost = bench::measure([&] {
@@ -171,7 +163,7 @@ int main(int argc, char** argv) {
     print("cycle_pump_ms", median.pumpMs);
     print("cycle_wire_ms", median.wireMs);
     print("cycle_bytes", median.bytes);
-    print("cycle_quantum_us", static_cast<std::int64_t>(qtPump.quantumUs()));
+    print("cycle_quantum_us", static_cast<std::int64_t>(program.pump().quantumUs()));
     print("cycles", static_cast<std::int64_t>(cycles));
     print("cycle_missed_answers", missed);
 

@@ -20,8 +20,6 @@
 #include "monitor/RefreshToggle.h"
 #include "monitor/TemperatureLog.h"
 #include "monitor/frmChart.h"
-#include "ui/QtPump.h"
-#include "ui/QtSerialPort.h"
 
 using namespace vemro;
 
@@ -143,17 +141,12 @@ int main(int argc, char** argv) {
     std::filesystem::create_directory(logDir);
     const std::vector<std::string> programm = {"Logging=True", "PumpQuantum=" + std::to_string(options->quantumUs),
                                                "LogVerzeichnis=" + logDir.string()};
-    const auto plant = bench::startPlant(dir, programm, "soak");
-    if (!plant) return 2;
+    const auto wired = bench::startPlantProgram(dir, programm, "soak");
+    if (!wired) return 2;
 
-    ui::QtSerialPort com;
-    Settings settings;
-    settings.SettingsDir = dir.str();
-    LoadSettings(settings, com);
-    com.setDeviceMap(settings.SerialDevices, settings.SettingsDir);
-    SharedPort port(com);
-    ui::QtPump pump(settings.PumpQuantumUs);
-    LogState log;
+    Program& program = wired->program;
+    const Settings& settings = program.settings();
+    SharedPort port(wired->com);
     SystemClock clock;
     ChartWindowHolder chart;
     std::int64_t samples = 0;
@@ -164,7 +157,7 @@ int main(int argc, char** argv) {
     };
     RefreshToggle toggle(settings, window);
     toggle.toggle();
-    PollingCycle cycle(settings, port, pump, log, settings.LogDirectory, clock, window, toggle);
+    PollingCycle cycle(settings, port, program.pump(), program.log(), program.logDirectory(), clock, window, toggle);
 
     const auto prefillStart = Steady::now();
     for (std::int64_t i = 0; i < options->chartSamples; ++i) {
@@ -218,7 +211,7 @@ int main(int argc, char** argv) {
     const std::int64_t endBytes = residentBytes();
     const std::int64_t endChartBytes = chartBytes(chart);
     const auto chartRows = chart.window() ? static_cast<std::int64_t>(chart.window()->grid().rowCount()) : 0;
-    (void)StopLog(log);
+    (void)StopLog(program.log());
     const LogCount logCount = countLogRows(logDir);
 
     const double growthMiB = static_cast<double>(endBytes - baselineBytes) / kMiB;
@@ -226,7 +219,7 @@ int main(int argc, char** argv) {
     print("soak_cycles", cycles);
     print("soak_seconds", seconds);
     print("soak_cycle_ms", seconds * 1000.0 / static_cast<double>(cycles));
-    print("soak_quantum_us", static_cast<std::int64_t>(pump.quantumUs()));
+    print("soak_quantum_us", static_cast<std::int64_t>(program.pump().quantumUs()));
     print("soak_missed_answers", missed);
     print("soak_messages", static_cast<std::int64_t>(window.messages.size()));
     print("soak_log_rows", logCount.rows);

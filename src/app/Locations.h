@@ -1,33 +1,9 @@
-// Where the program keeps its settings file and its logs: beside itself, or in the user's folders once installed.
+// The running program's settings and log folders, from the system's standard folders.
 #pragma once
 
-#include <string>
+#include "config/ProgramFolders.h"
 
 namespace vemro {
-
-// The name of the program's folders under the system's and the user's standard folders.
-inline constexpr char kPackageName[] = "vemro-control";
-
-struct ProgramFolders {
-    std::string settingsDir;  // holds Einstellungen.ini
-    std::string logDir;       // where the temperature logs go unless the settings name a folder
-    bool installed = false;
-};
-
-// The settings file that an installation puts beside the program, the copy a user's first start takes:
-// <programDir>/../share/vemro-control/Einstellungen.ini.
-std::string installedSettingsSeed(const std::string& programDir);
-
-// Run from its build or unpacked folder, the program keeps both beside itself. Installed (the seed
-// file is there) it keeps its settings in `userConfigDir`/vemro-control and its logs in
-// `userDataDir`/vemro-control. Looks at the disk only to find the seed; creates nothing.
-ProgramFolders findProgramFolders(const std::string& programDir, const std::string& userConfigDir,
-                                  const std::string& userDataDir);
-
-// For an installed program: creates the user's folders and, when the user has no settings file yet,
-// copies the seed there. A folder or file that cannot be made shows later, when the settings are
-// saved or a log is started, with those operations' own messages.
-void prepareProgramFolders(const ProgramFolders& folders, const std::string& programDir);
 
 // The running program's folders, prepared: the executable's folder and the user's standard
 // configuration and data folders (~/.config and ~/.local/share unless XDG_* says otherwise).

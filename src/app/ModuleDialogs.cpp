@@ -8,11 +8,11 @@
 #include "modules/frmSpeicher.h"
 #include "monitor/frmMain.h"
 #include "ui/CtrlKeyWatcher.h"
-#include "ui/Program.h"
+#include "app/Program.h"
 
 namespace vemro {
 
-void attachModuleDialogs(frmMain& window, ui::Program& program) {
+void attachModuleDialogs(frmMain& window, Program& program) {
     auto* ctrlKeys = new ui::CtrlKeyWatcher(&window);
     auto heater = std::make_shared<ModuleDialogSlot>();
     auto controller = std::make_shared<ModuleDialogSlot>();

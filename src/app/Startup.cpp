@@ -10,7 +10,7 @@
 #include "app/frmStart.h"
 #include "config/frmEinstellungen.h"
 #include "monitor/frmMain.h"
-#include "ui/Program.h"
+#include "app/Program.h"
 
 namespace vemro {
 
@@ -39,7 +39,7 @@ void attachSettingsAndInfo(frmMain& window, Settings& settings) {
     };
 }
 
-int runProgram(ui::Program& program, const std::function<void(frmMain&)>& onShown) {
+int runProgram(Program& program, const std::function<void(frmMain&)>& onShown) {
     std::unique_ptr<frmMain> window;
     showSplash([&] {
         window = std::make_unique<frmMain>(program);

@@ -9,10 +9,7 @@ namespace vemro {
 
 class frmMain;
 class frmStart;
-
-namespace ui {
 class Program;
-}
 
 // What every start of the program sets first, before the toolkit: a write that reaches a file-size
 // limit (`ulimit -f`, a service's limit) fails with EFBIG instead of ending the process, so the log's
@@ -31,6 +28,6 @@ void attachSettingsAndInfo(frmMain& window, Settings& settings);
 // shown with the settings dialog and the info window attached, then `onShown` (the main window's
 // other hooks, development aids). Returns the event loop's exit code once the main window has ended
 // the program, with every window closed; no hidden window keeps it running.
-int runProgram(ui::Program& program, const std::function<void(frmMain&)>& onShown = {});
+int runProgram(Program& program, const std::function<void(frmMain&)>& onShown = {});
 
 }  // namespace vemro

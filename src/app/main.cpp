@@ -7,7 +7,7 @@
 #include "app/Startup.h"
 #include "base/Application.h"
 #include "monitor/frmMain.h"
-#include "ui/Program.h"
+#include "app/Program.h"
 
 int main(int argc, char** argv) {
     vemro::prepareProcess();
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setFont(font);
 
     const vemro::ProgramFolders folders = vemro::currentProgramFolders();
-    vemro::ui::Program program(folders.settingsDir, folders.logDir);
+    vemro::Program program(folders.settingsDir, folders.logDir);
     // The splash window first; the main window two seconds later, then the rest of its hooks.
     return vemro::runProgram(program,
                              [&program](vemro::frmMain& window) { vemro::attachModuleDialogs(window, program); });

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -18,12 +17,6 @@
 #include "ui/Twips.h"
 
 namespace vemro {
-
-frmModuleDialog::HandlerScope::HandlerScope(frmModuleDialog& d) : d_(d) { ++d_.handlerDepth_; }
-
-frmModuleDialog::HandlerScope::~HandlerScope() {
-    if (--d_.handlerDepth_ == 0 && d_.destroyPending_) d_.queueDestroy();
-}
 
 frmModuleDialog::frmModuleDialog(const DialogTable& table, ChangeEvent changeEvent, const Settings& settings,
                                  SharedPort& port, Pump& pump, ui::CtrlKeyWatcher* ctrlKeys, QWidget* parent)
@@ -130,7 +123,7 @@ MessageAnswer frmModuleDialog::showMessage(const std::string& text, MessageIcon 
 }
 
 void frmModuleDialog::openDialog(bool modal) {
-    HandlerScope scope(*this);
+    ui::SafeDestruction::HandlerScope scope(destruction_);
     // No default button, so Enter in a field never starts sending; Enter on a focused button clicks it.
     ui::useDialogKeys(this);
     if (ctrlKeys_ && !revealsAdvanced(ctrlKeys_->query())) collapseAdvanced();
@@ -162,13 +155,13 @@ void frmModuleDialog::collapseAdvanced() {
 void frmModuleDialog::onFieldChange(int index) { procedure_.markChanged(index); }
 
 void frmModuleDialog::runPass(AfterPass (TransferProcedure::*entry)()) {
-    if (closing_) return;
-    HandlerScope scope(*this);
+    if (closing()) return;
+    ui::SafeDestruction::HandlerScope scope(destruction_);
     if ((procedure_.*entry)() == AfterPass::Close) closeDialog();
 }
 
 void frmModuleDialog::requestClose() {
-    if (closing_) return;
+    if (closing()) return;
     // While a pass runs, the pass closes the dialog when it ends.
     if (procedure_.deferClose()) return;
     closeDialog();
@@ -193,25 +186,9 @@ bool frmModuleDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmModuleDialog::closeDialog() {
-    if (closing_) return;
-    closing_ = true;
+    if (closing()) return;
     hide();
-    // Not deleteLater(): pumps never run deferred deletes, and this may be reached from inside a pump.
-    queueDestroy();
-}
-
-void frmModuleDialog::queueDestroy() {
-    destroyPending_ = false;
-    QMetaObject::invokeMethod(this, &frmModuleDialog::destroyWhenIdle, Qt::QueuedConnection);
-}
-
-void frmModuleDialog::destroyWhenIdle() {
-    // A handler of this dialog may still be waiting in a pump; its scope queues the destruction again.
-    if (handlerDepth_ > 0) {
-        destroyPending_ = true;
-        return;
-    }
-    delete this;
+    destruction_.destroyLater();
 }
 
 void ModuleDialogSlot::request(bool modal, const std::function<frmModuleDialog*()>& create) {

@@ -18,6 +18,7 @@
 #include "modules/TransferProcedure.h"
 #include "modules/TransferView.h"
 #include "ui/Controls.h"
+#include "ui/SafeDestruction.h"
 
 class QLineEdit;
 
@@ -52,7 +53,7 @@ public:
     void openDialog(bool modal);
 
     // True from the moment the dialog closes until it is destroyed; it then takes no more requests.
-    bool closing() const { return closing_; }
+    bool closing() const { return destruction_.requested(); }
     // True while a pass runs.
     bool busy() const { return procedure_.busy(); }
     // The close box and "Abbrechen": closes now, or when the running pass ends.
@@ -109,23 +110,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Keeps the dialog alive while one of its handlers that wait on the bus is on the stack.
-    class HandlerScope {
-    public:
-        explicit HandlerScope(frmModuleDialog& d);
-        ~HandlerScope();
-        HandlerScope(const HandlerScope&) = delete;
-        HandlerScope& operator=(const HandlerScope&) = delete;
-
-    private:
-        frmModuleDialog& d_;
-    };
-
     QLineEdit* addField(QWidget* in, int index, const FieldLayout& layout);
     void collapseAdvanced();
     void closeDialog();
-    void destroyWhenIdle();
-    void queueDestroy();
 
     const DialogTable& table_;
     TransferProcedure procedure_;
@@ -136,9 +123,7 @@ private:
     QRect clientTwips_;                  // left, top on the screen; client width and height
     QWidget* firstFocus_ = nullptr;
     std::unique_ptr<frmFortschritt> progress_;
-    int handlerDepth_ = 0;
-    bool closing_ = false;
-    bool destroyPending_ = false;
+    ui::SafeDestruction destruction_{*this};
 };
 
 // The one instance of a module settings dialog that the main window keeps.

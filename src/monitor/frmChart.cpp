@@ -432,7 +432,10 @@ void frmChart::chooseImageFile() {
     dialog->setDefaultSuffix(QStringLiteral("png"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        if (!saveImage(path)) ui::showMessage(this, kSaveFailedMessage, MessageIcon::Warning);
+        if (saveImage(path)) return;
+        // The box runs an event loop, in which the program may end and let the window go.
+        ui::SafeDestruction::HandlerScope scope(destruction_);
+        ui::showMessage(this, kSaveFailedMessage, MessageIcon::Warning);
     });
     dialog->open();
 }
@@ -489,16 +492,18 @@ frmChart* ChartWindowHolder::load() {
     return window_;
 }
 
-// Runs inside the window's close handler, so the window is deleted later, not here.
+// Runs inside the window's close handler, so the window is destroyed later, not here.
 void ChartWindowHolder::release(frmChart* window) {
     if (window_ == window) window_ = nullptr;
     std::erase_if(released_, [](const QPointer<frmChart>& p) { return p.isNull(); });
     released_.emplace_back(window);
-    window->deleteLater();
+    window->destruction().destroyLater();
 }
 
 void ChartWindowHolder::destroyReleased() {
-    for (const QPointer<frmChart>& window : released_) delete window.data();
+    for (const QPointer<frmChart>& window : released_) {
+        if (window) window->destruction().destroyNow();
+    }
     released_.clear();
 }
 

@@ -13,6 +13,7 @@
 #include "monitor/ChartGrid.h"
 #include "monitor/ChartPyramid.h"
 #include "monitor/SampleTimes.h"
+#include "ui/SafeDestruction.h"
 
 class QCustomPlot;
 class QCPAxisTicker;
@@ -47,6 +48,9 @@ public:
 
     // Bytes the samples occupy: the grid, their times and the pyramid of extremes.
     std::size_t dataBytes() const;
+
+    // How the closed window is destroyed by its owner.
+    ui::SafeDestruction& destruction() { return destruction_; }
 
 signals:
     // The user (or the program) closed the window; its owner discards it.
@@ -96,6 +100,7 @@ private:
     bool followData_ = true;
     bool fitting_ = false;
     QTimer replotTimer_;
+    ui::SafeDestruction destruction_{*this};
 };
 
 // The main window's hold on frmChart: loads it hidden on first use, shows it on request, and lets it
@@ -112,8 +117,8 @@ public:
     // The menu's "&Temperaturverlauf": loads the window if needed and shows it modeless, brought to
     // the front (and restored when minimised) when it is already visible.
     void show();
-    // Program end: closes and destroys the window at once. Must not be called from the window's own
-    // handlers.
+    // Program end: closes and destroys the window at once (one whose box is still open goes when the
+    // box is answered). Must not be called from the window's own handlers.
     void closeAll();
     // The loaded window; nullptr when none is loaded.
     frmChart* window() const { return window_; }
@@ -124,7 +129,7 @@ private:
     void destroyReleased();
 
     QPointer<frmChart> window_;
-    // Closed windows whose deferred delete has not run yet; destroyed at the latest by closeAll().
+    // Closed windows not destroyed yet; destroyed at the latest by closeAll().
     std::vector<QPointer<frmChart>> released_;
 };
 

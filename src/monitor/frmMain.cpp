@@ -18,7 +18,7 @@
 #include "ui/Controls.h"
 #include "ui/Cp1252.h"
 #include "ui/MessageBox.h"
-#include "ui/Program.h"
+#include "app/Program.h"
 #include "ui/Schematic.h"
 #include "ui/Twips.h"
 
@@ -169,7 +169,7 @@ QTimer* timer(QObject* parent, const char* name) {
 
 }  // namespace
 
-frmMain::frmMain(ui::Program& program, QWidget* parent)
+frmMain::frmMain(Program& program, QWidget* parent)
     : QMainWindow(parent), program_(program), toggle_(program.settings(), *this) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
@@ -188,10 +188,8 @@ frmMain::frmMain(ui::Program& program, QWidget* parent)
     buildTimers();
     resize(ui::twips(kClientWidth), ui::twips(kClientHeight) + menuBar()->sizeHint().height());
 
+    program_.loadSettings(com_);
     Settings& settings = program_.settings();
-    LoadSettings(settings, com_);
-    program_.pump().setQuantumUs(settings.PumpQuantumUs);
-    ui::setDeviceTable(com_, settings.SerialDevices, settings.SettingsDir);
     cycle_.emplace(settings, port_, program_.pump(), program_.log(), program_.logDirectory(), clock_, *this,
                    toggle_);
     end_.emplace(settings, program_.log(), port_, *cycle_, *this);
@@ -404,7 +402,7 @@ void frmMain::endProgram() { emit programEnded(); }
 
 std::string frmMain::pathText(const std::string& path) const {
 #ifdef _WIN32
-    // The program's paths are Windows-1252 text there already (ui::applicationFolder).
+    // The program's paths are Windows-1252 text there already (applicationFolder).
     return path;
 #else
     return ui::toCp1252(QString::fromStdString(path));

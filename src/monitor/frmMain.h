@@ -21,10 +21,11 @@ class QTimer;
 
 namespace vemro::ui {
 class Panel;
-class Program;
 }  // namespace vemro::ui
 
 namespace vemro {
+
+class Program;
 
 // The windows that frmMain opens from its menus and double-click targets, supplied by whoever builds
 // them; a hook that is not set does nothing. Whoever fills one keeps to this: asking for a window that
@@ -42,9 +43,9 @@ struct MainWindowHooks {
 class frmMain : public QMainWindow, public MainWindowView {
     Q_OBJECT
 public:
-    // Loads the window: builds its controls, runs LoadSettings on `program`'s settings and the port
-    // Com, sets the pump's quantum and the port's device table from them. Refreshing is off.
-    explicit frmMain(ui::Program& program, QWidget* parent = nullptr);
+    // Loads the window: builds its controls and loads `program`'s settings through the port Com
+    // (Program::loadSettings: the pump's quantum and the port's device table with them). Refreshing is off.
+    explicit frmMain(Program& program, QWidget* parent = nullptr);
     ~frmMain() override;
 
     MainWindowHooks hooks;
@@ -98,7 +99,7 @@ private:
     void onDoubleClick(QObject* target, std::function<void()> action);
     void applyReloadTimer();
 
-    ui::Program& program_;
+    Program& program_;
     ui::ProgramPort com_;
     SharedPort port_{com_};
     SystemClock clock_;

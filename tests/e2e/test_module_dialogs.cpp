@@ -20,7 +20,7 @@
 #include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
 #include "ui/MessageBox.h"
-#include "ui/Program.h"
+#include "app/Program.h"
 
 using namespace vemro;
 
@@ -46,7 +46,7 @@ class TestModuleDialogs : public QObject {
 private:
     std::unique_ptr<test::TempDir> dir_;
     std::unique_ptr<test::SimulatedPlant> plant_;
-    std::unique_ptr<ui::Program> program_;
+    std::unique_ptr<Program> program_;
     std::unique_ptr<frmMain> window_;
     std::vector<std::string> shown_;
     int consumed_ = 0;  // transcript exchanges already looked at
@@ -66,7 +66,7 @@ private:
             QString::fromStdString(dir_->str() + "/Einstellungen.ini"), QString::fromStdString(link),
             QStringList{"--transcript", QString::fromStdString(transcriptPath())} + faults);
         QVERIFY2(!plant_->device().isEmpty(), "vemro-modsim gave no device");
-        program_ = std::make_unique<ui::Program>(dir_->str());
+        program_ = std::make_unique<Program>(dir_->str());
         window_ = std::make_unique<frmMain>(*program_);
         attachModuleDialogs(*window_, *program_);
         window_->show();

@@ -24,7 +24,7 @@
 #include "support/TempDir.h"
 #include "ui/Cp1252.h"
 #include "ui/MessageBox.h"
-#include "ui/Program.h"
+#include "app/Program.h"
 #include "ui/Schematic.h"
 
 using namespace vemro;
@@ -45,7 +45,7 @@ private:
     std::unique_ptr<test::TempDir> dir_;
     std::filesystem::path logDir_;
     std::unique_ptr<test::SimulatedPlant> plant_;
-    std::unique_ptr<ui::Program> program_;
+    std::unique_ptr<Program> program_;
     std::unique_ptr<frmMain> window_;
     std::vector<Shown> shown_;
 
@@ -69,7 +69,7 @@ private:
         plant_ = std::make_unique<test::SimulatedPlant>(QString::fromStdString(dir_->str() + "/Einstellungen.ini"),
                                                         QFile::decodeName(onDisk(deviceName).c_str()), faults);
         QVERIFY2(!plant_->device().isEmpty(), "vemro-modsim gave no device");
-        program_ = std::make_unique<ui::Program>(dir_->str());
+        program_ = std::make_unique<Program>(dir_->str());
         window_ = std::make_unique<frmMain>(*program_);
         window_->show();
         switchOn();

@@ -27,7 +27,7 @@
 #include "monitor/frmMain.h"
 #include "support/TempDir.h"
 #include "ui/MessageBox.h"
-#include "ui/Program.h"
+#include "app/Program.h"
 #include "ui/Schematic.h"
 
 namespace vemro::test {
@@ -117,7 +117,7 @@ public:
 
     // Loads the main window from the settings folder, with the module dialogs, and shows it.
     void load() {
-        program = std::make_unique<ui::Program>(dir.str());
+        program = std::make_unique<Program>(dir.str());
         window = std::make_unique<frmMain>(*program);
         attachModuleDialogs(*window, *program);
         window->findChild<ui::Panel*>(QStringLiteral("pic_systemfehler"))->installEventFilter(&faultShows);
@@ -268,7 +268,7 @@ public:
     // 2 us: a silent module times out after 0.2 s, and a character goes out every 2 ms.
     int pumpQuantumUs = 2;
     std::unique_ptr<FaultPlant> plant;
-    std::unique_ptr<ui::Program> program;
+    std::unique_ptr<Program> program;
     std::unique_ptr<frmMain> window;
     std::vector<Shown> shown;
     qint64 lastCycleMs = 0;

@@ -15,7 +15,7 @@
 #include "app/Startup.h"
 #include "monitor/frmMain.h"
 #include "ui/MessageBox.h"
-#include "ui/Program.h"
+#include "app/Program.h"
 #include "ui/QtSerialPort.h"
 
 using namespace vemro;
@@ -28,7 +28,7 @@ void say(const std::string& line) {
 }
 
 int runCycles(const std::string& folder) {
-    ui::Program program(folder);
+    Program program(folder);
     frmMain window(program);
     bool told = false;
     ui::setMessageHook([&told](const std::string& text, MessageIcon, MessageButtons) {

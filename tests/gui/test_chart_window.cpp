@@ -88,8 +88,8 @@ QStringList rowTexts(const frmChart* chart, std::size_t row) {
     return texts;
 }
 
-// Runs the deferred deletes that only an event loop would run otherwise.
-void runDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+// Processes the pending events as a pump does, among them a closed window's destruction.
+void processPendingEvents() { QCoreApplication::processEvents(); }
 
 }  // namespace
 
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(first->close());
         QVERIFY(!holder.window());
         QVERIFY(!first->isVisible());
-        runDeferredDeletes();
+        processPendingEvents();
         QVERIFY(first.isNull());
 
         holder.addData(30, 80, 55);

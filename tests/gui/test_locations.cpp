@@ -1,4 +1,4 @@
-// Where the program keeps its settings and logs, run from its folder or installed, and the installed seed.
+// The running program's folders, and the installed seed.
 #include <QCoreApplication>
 #include <QtTest>
 #include <filesystem>
@@ -19,46 +19,6 @@ class TestLocations : public QObject {
     Q_OBJECT
 
 private slots:
-    void buildFolderKeepsEverythingBesideTheProgram() {
-        test::TempDir root;
-        fs::create_directories(root.path() / "build" / "bin");
-        const std::string programDir = (root.path() / "build" / "bin").string();
-        const ProgramFolders folders =
-            findProgramFolders(programDir, root.str() + "/home/.config", root.str() + "/home/.local/share");
-        QVERIFY(!folders.installed);
-        QCOMPARE(folders.settingsDir, programDir);
-        QCOMPARE(folders.logDir, programDir);
-        prepareProgramFolders(folders, programDir);
-        QVERIFY(!fs::exists(root.path() / "home"));
-    }
-
-    void installedProgramUsesTheUsersFolders() {
-        test::TempDir root;
-        const fs::path prefix = root.path() / "usr";
-        fs::create_directories(prefix / "bin");
-        fs::create_directories(prefix / "share" / "vemro-control");
-        // The seed as the installation leaves it.
-        std::ofstream(prefix / "share" / "vemro-control" / "Einstellungen.ini", std::ios::binary)
-            << "[Programm]\r\nCOMPort=5\r\n";
-        const std::string programDir = (prefix / "bin").string();
-        const std::string config = root.str() + "/home/.config";
-        const std::string data = root.str() + "/home/.local/share";
-
-        const ProgramFolders folders = findProgramFolders(programDir, config, data);
-        QVERIFY(folders.installed);
-        QCOMPARE(folders.settingsDir, config + "/vemro-control");
-        QCOMPARE(folders.logDir, data + "/vemro-control");
-
-        // The first start gets the seed and a folder for the logs.
-        prepareProgramFolders(folders, programDir);
-        QVERIFY(fs::is_directory(folders.logDir));
-        QCOMPARE(ReadIni(folders.settingsDir, "Einstellungen", "Programm", "COMPort"), std::string("5"));
-        // Later starts keep the user's own settings.
-        QVERIFY(WriteIni(folders.settingsDir, "Einstellungen", "Programm", "COMPort", "7"));
-        prepareProgramFolders(folders, programDir);
-        QCOMPARE(ReadIni(folders.settingsDir, "Einstellungen", "Programm", "COMPort"), std::string("7"));
-    }
-
     void testProgramRunsFromItsBuildFolder() {
         const ProgramFolders folders = currentProgramFolders();
         QVERIFY(!folders.installed);

@@ -22,7 +22,7 @@
 #include "support/ProgramTexts.h"
 #include "support/TempDir.h"
 #include "ui/MessageBox.h"
-#include "ui/Program.h"
+#include "app/Program.h"
 #include "ui/Schematic.h"
 #include "ui/Twips.h"
 
@@ -64,7 +64,7 @@ class TestMainWindow : public QObject {
 
 private:
     std::unique_ptr<test::TempDir> dir_;
-    std::unique_ptr<ui::Program> program_;
+    std::unique_ptr<Program> program_;
     std::unique_ptr<frmMain> window_;
     std::vector<Shown> shown_;
     MessageAnswer answer_ = MessageAnswer::No;
@@ -75,7 +75,7 @@ private:
         program_.reset();
         dir_ = std::make_unique<test::TempDir>();
         dir_->write("Einstellungen.ini", settingsText(refreshSeconds, logging, dir_->str()));
-        program_ = std::make_unique<ui::Program>(dir_->str());
+        program_ = std::make_unique<Program>(dir_->str());
         window_ = std::make_unique<frmMain>(*program_);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));

@@ -25,7 +25,7 @@
 #include "support/TempDir.h"
 #include "ui/Cp1252.h"
 #include "ui/MessageBox.h"
-#include "ui/Program.h"
+#include "app/Program.h"
 #include "ui/QtSerialPort.h"
 
 using namespace vemro;
@@ -573,7 +573,7 @@ private slots:
                   "[Programm]\r\nCOMPort=1\r\nAkInterval=2\r\nLogging=False\r\n[Heizung]\r\nAdresse=1\r\n"
                   "[Regler]\r\nAdresse=2\r\n[Schnittstellen]\r\nCOM1=" +
                       dir.str() + "/missing\r\n");
-        ui::Program program(dir.str());
+        Program program(dir.str());
         frmMain window(program);
         auto* reload = window.findChild<QTimer*>(QStringLiteral("tmr_reload"));
         auto* refresh = window.findChild<QAction*>(QStringLiteral("mnu_aktualisieren"));

@@ -21,7 +21,7 @@
 #include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
 #include "ui/MessageBox.h"
-#include "ui/Program.h"
+#include "app/Program.h"
 
 using namespace vemro;
 
@@ -154,7 +154,7 @@ private slots:
         test::TempDir dir;
         dir.write("Einstellungen.ini", "[Programm]\r\nCOMPort=1\r\nAkInterval=3\r\nWebadresse=https://x.example\r\n"
                                        "[Schnittstellen]\r\nCOM1=" + dir.str() + "/missing\r\n");
-        ui::Program program(dir.str());
+        Program program(dir.str());
         frmMain window(program);
         attachSettingsAndInfo(window, program.settings());
         window.show();
@@ -194,7 +194,7 @@ private slots:
             return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
         });
 
-        ui::Program program(dir.str());
+        Program program(dir.str());
         QElapsedTimer clock;
         clock.start();
         qint64 mainShownAfter = -1;

@@ -23,7 +23,7 @@
 #include "monitor/frmMain.h"
 #include "ui/CtrlKeyWatcher.h"
 #include "ui/MessageBox.h"
-#include "ui/Program.h"
+#include "app/Program.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     ui::setMessageHook([](const std::string&, MessageIcon, MessageButtons b) {
         return b == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
     });
-    ui::Program program(work.path().toStdString());
+    Program program(work.path().toStdString());
     frmMain window(program);
     bool ok = true;
 

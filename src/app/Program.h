@@ -5,9 +5,10 @@
 
 #include "config/Settings.h"
 #include "monitor/TemperatureLog.h"
+#include "ui/ProgramPort.h"
 #include "ui/QtPump.h"
 
-namespace vemro::ui {
+namespace vemro {
 
 // The folder of the running program's executable as the core's file functions take folders: UTF-8 on
 // Linux, Windows-1252 text on Windows.
@@ -23,15 +24,20 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // The settings globals; LoadSettings fills them (frmMain's load), SaveSettings writes them back.
+    // The settings globals; loadSettings fills them (frmMain's load), SaveSettings writes them back.
     Settings& settings() { return settings_; }
     LogState& log() { return log_; }
-    QtPump& pump() { return pump_; }
+    ui::QtPump& pump() { return pump_; }
+
+    // Reads the settings file into settings() through `com` (LoadSettings), then sets the pump's
+    // quantum and gives `com` the settings file's device table: the port and the pump as the program
+    // polls with them.
+    void loadSettings(ui::ProgramPort& com);
 
     // The folder of the program's executable.
     const std::string& programDirectory() const { return programDir_; }
-    // Where log files go: Settings::LogDirectory when set (a relative one taken from the settings
-    // folder), else the folder given at construction or the default beside the program.
+    // Where log files go (vemro::logDirectory): the settings' folder when they name one, else the
+    // folder given at construction or the default beside the program.
     std::string logDirectory() const;
 
 private:
@@ -39,7 +45,7 @@ private:
     std::string defaultLogDir_;
     Settings settings_;
     LogState log_;
-    QtPump pump_;
+    ui::QtPump pump_;
 };
 
-}  // namespace vemro::ui
+}  // namespace vemro

@@ -1,0 +1,40 @@
+// The process-wide state of the running program.
+#include "app/Program.h"
+
+#include <QCoreApplication>
+
+#include "config/ProgramFolders.h"
+#include "config/SettingsPath.h"
+#include "ui/Controls.h"
+
+namespace vemro {
+
+std::string applicationFolder() {
+#ifdef _WIN32
+    return settingsTextFromPath(QCoreApplication::applicationDirPath().toStdWString());
+#else
+    return QCoreApplication::applicationDirPath().toStdString();
+#endif
+}
+
+Program::Program(std::string settingsDir, std::string logDir)
+    : programDir_(applicationFolder()),
+      defaultLogDir_(logDir.empty() ? defaultLogDirectory(programDir_) : std::move(logDir)) {
+    ui::registerResources();
+    settings_.SettingsDir = settingsDir.empty() ? programDir_ : std::move(settingsDir);
+}
+
+Program::~Program() {
+    // However the program ends, an open log is closed with it.
+    if (log_.open) (void)StopLog(log_);
+}
+
+void Program::loadSettings(ui::ProgramPort& com) {
+    LoadSettings(settings_, com);
+    pump_.setQuantumUs(settings_.PumpQuantumUs);
+    ui::setDeviceTable(com, settings_.SerialDevices, settings_.SettingsDir);
+}
+
+std::string Program::logDirectory() const { return vemro::logDirectory(settings_, defaultLogDir_); }
+
+}  // namespace vemro

@@ -1,0 +1,75 @@
+// Finding and preparing the program's settings and log folders.
+#include "config/ProgramFolders.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "config/SettingsPath.h"
+#include "monitor/TemperatureLog.h"
+
+namespace vemro {
+
+namespace {
+
+constexpr char kSettingsFileName[] = "Einstellungen.ini";
+
+// A folder as the core's file functions take it: on Windows they read it as Windows-1252 text, as they
+// do a settings value, and convert it to the wide path; elsewhere it is UTF-8.
+std::string folderText(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return settingsTextFromPath(path);
+#else
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+#endif
+}
+
+std::filesystem::path folderPath(const std::string& text) {
+#ifdef _WIN32
+    return pathFromSettingsText(text);
+#else
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#endif
+}
+
+}  // namespace
+
+std::string installedSettingsSeed(const std::string& programDir) {
+    return (std::filesystem::path(programDir) / ".." / "share" / kPackageName / kSettingsFileName)
+        .lexically_normal()
+        .string();
+}
+
+ProgramFolders findProgramFolders(const std::string& programDir, const std::string& userConfigDir,
+                                  const std::string& userDataDir) {
+    // The seed that only an installation puts there tells an installed program from a build or an
+    // unpacked copy. Asking whether the program's folder is writable would not: root may write to
+    // /usr/bin, and a copy on a read-only medium is still meant to be run as it is.
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(installedSettingsSeed(programDir), ignored)) {
+        return {programDir, defaultLogDirectory(programDir), false};
+    }
+    return {(std::filesystem::path(userConfigDir) / kPackageName).string(),
+            (std::filesystem::path(userDataDir) / kPackageName).string(), true};
+}
+
+void prepareProgramFolders(const ProgramFolders& folders, const std::string& programDir) {
+    if (!folders.installed) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(folders.settingsDir, ignored);
+    std::filesystem::create_directories(folders.logDir, ignored);
+    // skip_existing: the user's own file, once there, is never replaced by the seed.
+    std::filesystem::copy_file(installedSettingsSeed(programDir),
+                               std::filesystem::path(folders.settingsDir) / kSettingsFileName,
+                               std::filesystem::copy_options::skip_existing, ignored);
+}
+
+std::string logDirectory(const Settings& settings, const std::string& defaultLogDir) {
+    if (settings.LogDirectory.empty()) return defaultLogDir;
+    // The setting is Windows-1252 text; the folder is its path, given as the program's other folders are.
+    const std::filesystem::path dir = pathFromSettingsText(settings.LogDirectory);
+    if (dir.is_absolute()) return folderText(dir);
+    return folderText(folderPath(settings.SettingsDir) / dir);
+}
+
+}  // namespace vemro

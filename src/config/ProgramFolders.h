@@ -1,0 +1,39 @@
+// Where the program keeps its settings file and its logs: beside itself, or in the user's folders once
+// installed; and which folder a log goes to.
+#pragma once
+
+#include <string>
+
+#include "config/Settings.h"
+
+namespace vemro {
+
+// The name of the program's folders under the system's and the user's standard folders.
+inline constexpr char kPackageName[] = "vemro-control";
+
+struct ProgramFolders {
+    std::string settingsDir;  // holds Einstellungen.ini
+    std::string logDir;       // where the temperature logs go unless the settings name a folder
+    bool installed = false;
+};
+
+// The settings file that an installation puts beside the program, the copy a user's first start takes:
+// <programDir>/../share/vemro-control/Einstellungen.ini.
+std::string installedSettingsSeed(const std::string& programDir);
+
+// Run from its build or unpacked folder, the program keeps both beside itself. Installed (the seed
+// file is there) it keeps its settings in `userConfigDir`/vemro-control and its logs in
+// `userDataDir`/vemro-control. Looks at the disk only to find the seed; creates nothing.
+ProgramFolders findProgramFolders(const std::string& programDir, const std::string& userConfigDir,
+                                  const std::string& userDataDir);
+
+// For an installed program: creates the user's folders and, when the user has no settings file yet,
+// copies the seed there. A folder or file that cannot be made shows later, when the settings are
+// saved or a log is started, with those operations' own messages.
+void prepareProgramFolders(const ProgramFolders& folders, const std::string& programDir);
+
+// Where log files go: settings.LogDirectory when set (a relative one taken from settings.SettingsDir),
+// as UTF-8 like the program's other folders; `defaultLogDir` when the settings name none.
+std::string logDirectory(const Settings& settings, const std::string& defaultLogDir);
+
+}  // namespace vemro

@@ -1,0 +1,109 @@
+// Where the program keeps its settings and logs, run from its folder or installed, and which folder a log goes to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "config/ProfileFile.h"
+#include "config/ProgramFolders.h"
+#include "monitor/TemperatureLog.h"
+#include "support/TempDir.h"
+
+namespace vemro {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// `path` with forward slashes: the separators the paths below are written with on either system.
+std::string slashes(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+}
+
+TEST(ProgramFolders, BuildFolderKeepsEverythingBesideTheProgram) {
+    TempDir root;
+    fs::create_directories(root.path() / "build" / "bin");
+    const std::string programDir = (root.path() / "build" / "bin").string();
+    const ProgramFolders folders =
+        findProgramFolders(programDir, root.str() + "/home/.config", root.str() + "/home/.local/share");
+    EXPECT_FALSE(folders.installed);
+    EXPECT_EQ(folders.settingsDir, programDir);
+#ifdef _WIN32
+    // The logs of a program run from its folder go where the system's default log folder is.
+    EXPECT_EQ(folders.logDir, defaultLogDirectory(programDir));
+#else
+    EXPECT_EQ(folders.logDir, programDir);
+#endif
+    prepareProgramFolders(folders, programDir);
+    EXPECT_FALSE(fs::exists(root.path() / "home"));
+}
+
+TEST(ProgramFolders, InstalledProgramUsesTheUsersFolders) {
+    TempDir root;
+    const fs::path prefix = root.path() / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "vemro-control");
+    // The seed as the installation leaves it.
+    std::ofstream(prefix / "share" / "vemro-control" / "Einstellungen.ini", std::ios::binary)
+        << "[Programm]\r\nCOMPort=5\r\n";
+    const std::string programDir = (prefix / "bin").string();
+    const std::string config = root.str() + "/home/.config";
+    const std::string data = root.str() + "/home/.local/share";
+
+    const ProgramFolders folders = findProgramFolders(programDir, config, data);
+    ASSERT_TRUE(folders.installed);
+    EXPECT_EQ(slashes(folders.settingsDir), slashes(config + "/vemro-control"));
+    EXPECT_EQ(slashes(folders.logDir), slashes(data + "/vemro-control"));
+
+    // The first start gets the seed and a folder for the logs.
+    prepareProgramFolders(folders, programDir);
+    EXPECT_TRUE(fs::is_directory(folders.logDir));
+    EXPECT_EQ(ReadIni(folders.settingsDir, "Einstellungen", "Programm", "COMPort"), "5");
+    // Later starts keep the user's own settings.
+    ASSERT_TRUE(WriteIni(folders.settingsDir, "Einstellungen", "Programm", "COMPort", "7"));
+    prepareProgramFolders(folders, programDir);
+    EXPECT_EQ(ReadIni(folders.settingsDir, "Einstellungen", "Programm", "COMPort"), "7");
+}
+
+struct LogFolderCase {
+    const char* name;
+    const char* settingsDir;  // UTF-8, as the program's folders are
+    const char* logSetting;   // "LogVerzeichnis", Windows-1252
+    const char* expected;     // UTF-8, forward slashes
+};
+
+void PrintTo(const LogFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class LogFolder : public ::testing::TestWithParam<LogFolderCase> {};
+
+TEST_P(LogFolder, FollowsTheSettingOrTheDefault) {
+    Settings settings;
+    settings.SettingsDir = GetParam().settingsDir;
+    settings.LogDirectory = GetParam().logSetting;
+    EXPECT_EQ(slashes(logDirectory(settings, "/default/logs")), GetParam().expected);
+}
+
+#ifdef _WIN32
+#define VEMRO_ABSOLUTE_LOGS "D:/Messungen"
+#else
+#define VEMRO_ABSOLUTE_LOGS "/var/log/vemro"
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogFolder,
+    ::testing::Values(
+        LogFolderCase{"NoSettingGivesTheDefault", "/data/vemro", "", "/default/logs"},
+        LogFolderCase{"AbsoluteSettingStandsAsItIs", "/data/vemro", VEMRO_ABSOLUTE_LOGS, VEMRO_ABSOLUTE_LOGS},
+        LogFolderCase{"RelativeSettingIsTakenFromTheSettingsFolder", "/data/vemro", "logs", "/data/vemro/logs"},
+        LogFolderCase{"Windows1252SettingBecomesUtf8", "/data/vemro", "Verl\xE4ufe", "/data/vemro/Verl\xC3\xA4ufe"},
+        LogFolderCase{"Utf8SettingsFolderStaysUtf8", "/data/Sch\xC3\xBCler", "logs", "/data/Sch\xC3\xBCler/logs"}),
+    [](const ::testing::TestParamInfo<LogFolderCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vemro
