@@ -34,8 +34,6 @@ public:
     // polls with them.
     void loadSettings(ui::ProgramPort& com);
 
-    // The folder of the program's executable.
-    const std::string& programDirectory() const { return programDir_; }
     // Where log files go (vemro::logDirectory): the settings' folder when they name one, else the
     // folder given at construction or the default beside the program.
     std::string logDirectory() const;
