@@ -33,7 +33,8 @@ ProgramFolders findProgramFolders(const std::string& programDir, const std::stri
 void prepareProgramFolders(const ProgramFolders& folders, const std::string& programDir);
 
 // Where log files go: settings.LogDirectory when set (a relative one taken from settings.SettingsDir),
-// as UTF-8 like the program's other folders; `defaultLogDir` when the settings name none.
+// as folder text like the program's other folders (UTF-8; on Windows Windows-1252, as the core's file
+// functions take it there); `defaultLogDir` when the settings name none.
 std::string logDirectory(const Settings& settings, const std::string& defaultLogDir);
 
 }  // namespace vemro

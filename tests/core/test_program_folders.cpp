@@ -73,9 +73,9 @@ TEST(ProgramFolders, InstalledProgramUsesTheUsersFolders) {
 
 struct LogFolderCase {
     const char* name;
-    const char* settingsDir;  // UTF-8, as the program's folders are
+    const char* settingsDir;  // folder text, as the program's folders are
     const char* logSetting;   // "LogVerzeichnis", Windows-1252
-    const char* expected;     // UTF-8, forward slashes
+    const char* expected;     // folder text, forward slashes
 };
 
 void PrintTo(const LogFolderCase& c, std::ostream* os) { *os << c.name; }
@@ -89,10 +89,13 @@ TEST_P(LogFolder, FollowsTheSettingOrTheDefault) {
     EXPECT_EQ(slashes(logDirectory(settings, "/default/logs")), GetParam().expected);
 }
 
+// Folder text is what the core's file functions take: Windows-1252 on Windows, UTF-8 elsewhere.
 #ifdef _WIN32
 #define VEMRO_ABSOLUTE_LOGS "D:/Messungen"
+#define VEMRO_UMLAUT_LOGS "/data/vemro/Verl\xE4ufe"
 #else
 #define VEMRO_ABSOLUTE_LOGS "/var/log/vemro"
+#define VEMRO_UMLAUT_LOGS "/data/vemro/Verl\xC3\xA4ufe"
 #endif
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         LogFolderCase{"NoSettingGivesTheDefault", "/data/vemro", "", "/default/logs"},
         LogFolderCase{"AbsoluteSettingStandsAsItIs", "/data/vemro", VEMRO_ABSOLUTE_LOGS, VEMRO_ABSOLUTE_LOGS},
         LogFolderCase{"RelativeSettingIsTakenFromTheSettingsFolder", "/data/vemro", "logs", "/data/vemro/logs"},
-        LogFolderCase{"Windows1252SettingBecomesUtf8", "/data/vemro", "Verl\xE4ufe", "/data/vemro/Verl\xC3\xA4ufe"},
-        LogFolderCase{"Utf8SettingsFolderStaysUtf8", "/data/Sch\xC3\xBCler", "logs", "/data/Sch\xC3\xBCler/logs"}),
+        LogFolderCase{"Windows1252SettingBecomesFolderText", "/data/vemro", "Verl\xE4ufe", VEMRO_UMLAUT_LOGS},
+        LogFolderCase{"SettingsFolderTextStaysAsItIs", "/data/Sch\xC3\xBCler", "logs", "/data/Sch\xC3\xBCler/logs"}),
     [](const ::testing::TestParamInfo<LogFolderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
