@@ -29,9 +29,6 @@ inline void preferOffscreen() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// The benchmarks' scratch folder: the tests' temporary folder, removed with its contents at the end.
-using ScratchDir = test::TempDir;
-
 // Einstellungen.ini for polling the two modules: the heater (address 1) for burner and tank, the
 // controller (address 2) for the room. `programm` holds further "key=value" lines of section Programm;
 // `device`, when given, is COM1's device.
@@ -48,7 +45,7 @@ inline void writePlantSettings(const std::filesystem::path& dir, const std::vect
 
 // Writes the settings of `programm` into `dir`, starts vemro-modsim on them and points COM1 at its
 // device. nullptr, with a message naming `bench`, when the plant gave no device.
-inline std::unique_ptr<test::SimulatedPlant> startPlant(const ScratchDir& dir, const std::vector<std::string>& programm,
+inline std::unique_ptr<test::SimulatedPlant> startPlant(const test::TempDir& dir, const std::vector<std::string>& programm,
                                                        const char* bench) {
     writePlantSettings(dir.path(), programm);
     auto plant = std::make_unique<test::SimulatedPlant>(
@@ -64,7 +61,7 @@ inline std::unique_ptr<test::SimulatedPlant> startPlant(const ScratchDir& dir, c
 // A started plant and the program's state and port wired to it as the program wires them
 // (Program::loadSettings): the settings read, the pump's quantum set, COM1 mapped to the plant.
 struct PlantProgram {
-    PlantProgram(const ScratchDir& dir, std::unique_ptr<test::SimulatedPlant> started)
+    PlantProgram(const test::TempDir& dir, std::unique_ptr<test::SimulatedPlant> started)
         : plant(std::move(started)), program(dir.str(), dir.str()) {
         program.loadSettings(com);
     }
@@ -74,7 +71,7 @@ struct PlantProgram {
 };
 
 // startPlant, then the program wired to the plant; nullptr when the plant gave no device.
-inline std::unique_ptr<PlantProgram> startPlantProgram(const ScratchDir& dir, const std::vector<std::string>& programm,
+inline std::unique_ptr<PlantProgram> startPlantProgram(const test::TempDir& dir, const std::vector<std::string>& programm,
                                                        const char* bench) {
     auto plant = startPlant(dir, programm, bench);
     return plant ? std::make_unique<PlantProgram>(dir, std::move(plant)) : nullptr;

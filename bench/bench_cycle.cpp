@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     bench::preferOffscreen();
     QApplication app(argc, argv);
 
-    bench::ScratchDir dir;
+    test::TempDir dir;
     // No PumpQuantum: the pump runs at the default quantum.
     const std::vector<std::string> programm = {"Logging=False"};
     const auto wired = bench::startPlantProgram(dir, programm, "bench_cycle");

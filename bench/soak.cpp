@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     bench::preferOffscreen();
     QApplication app(argc, argv);
 
-    bench::ScratchDir dir;
+    test::TempDir dir;
     const std::filesystem::path logDir = dir.path() / "logs";
     std::filesystem::create_directory(logDir);
     const std::vector<std::string> programm = {"Logging=True", "PumpQuantum=" + std::to_string(options->quantumUs),
