@@ -14,6 +14,12 @@ struct Cost {
     std::int64_t wakeups = 0;  // times the calling thread went to sleep and was woken
     double cpuRatio() const { return cpu / wall; }
     double wakeupsPerSecond() const { return static_cast<double>(wakeups) / wall; }
+    Cost& operator+=(const Cost& other) {
+        wall += other.wall;
+        cpu += other.cpu;
+        wakeups += other.wakeups;
+        return *this;
+    }
 };
 
 inline double processCpuSeconds() {

@@ -8,12 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include "PlantBench.h"
 #include "ProcessCost.h"
 #include "bus/PortSession.h"
 #include "config/Settings.h"
 #include "monitor/PollingCycle.h"
 #include "monitor/RefreshToggle.h"
+#include "support/RawPty.h"
 
 using namespace vemro;
 
@@ -45,7 +51,13 @@ private:
     Pump& inner_;
 };
 
-// Counts the bytes that go out and come in; everything else passes straight through.
+// A moment the polling thread had to be awake for: a write of `bytes` bytes, or (0) an answer's piece.
+struct Wake {
+    Steady::time_point at;
+    std::size_t bytes = 0;
+};
+
+// Counts the bytes that go out and come in and notes when; everything else passes straight through.
 class CountingPort : public SerialPort {
 public:
     explicit CountingPort(SerialPort& inner) : inner_(inner) {}
@@ -61,21 +73,68 @@ public:
     bool isOpen() const override { return inner_.isOpen(); }
     PortError write(std::string_view bytes) override {
         const PortError error = inner_.write(bytes);
-        if (error == PortError::None) transferred += static_cast<std::int64_t>(bytes.size());
+        if (error == PortError::None) {
+            transferred += static_cast<std::int64_t>(bytes.size());
+            wakes.push_back({Steady::now(), bytes.size()});
+        }
         return error;
     }
     PortError read(std::string& received) override {
         const PortError error = inner_.read(received);
         transferred += static_cast<std::int64_t>(received.size());
+        if (!received.empty()) wakes.push_back({Steady::now(), 0});
         return error;
     }
     Readiness readiness() const override { return inner_.readiness(); }
 
     std::int64_t transferred = 0;
+    std::vector<Wake> wakes;
 
 private:
     SerialPort& inner_;
 };
+
+void settime(int timer, Steady::time_point at) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+    itimerspec spec{};
+    spec.it_value = timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    (void)timerfd_settime(timer, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+// The least the line asks of any program: a bare loop without an event loop that wakes at the same
+// moments after the start as a cycle did, sleeping in one poll on a timer, a pseudo-terminal and a
+// wake-up descriptor as the dispatcher does, and writes the same bytes at them. Its CPU is what the
+// system charges for those wake-ups alone, measured over the same wall time. A cycle's few hundred
+// bytes fit in the line's buffer, so nobody needs to read its other end.
+bench::Cost floorCost(const std::vector<Wake>& wakes, Steady::time_point cycleStart, double wallSeconds) {
+    test::RawPty line;
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    const int wakeup = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (!line.ok() || timer < 0 || wakeup < 0) return {};
+    const std::string bytes(64, 'x');
+    const bench::Cost cost = bench::measure([&] {
+        const auto start = Steady::now();
+        const auto end = start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(wallSeconds));
+        std::vector<Wake> replay = wakes;
+        replay.push_back({cycleStart + (end - start), 0});
+        for (const Wake& wake : replay) {
+            settime(timer, start + (wake.at - cycleStart));
+            pollfd fds[] = {{timer, POLLIN, 0}, {line.slave(), POLLIN, 0}, {wakeup, POLLIN, 0}};
+            while (poll(fds, 3, -1) < 0) {
+            }
+            std::uint64_t expirations = 0;
+            (void)::read(timer, &expirations, sizeof expirations);
+            for (std::size_t left = wake.bytes; left > 0;) {
+                const ssize_t n = ::write(line.slave(), bytes.data(), std::min(left, bytes.size()));
+                if (n <= 0) break;
+                left -= static_cast<std::size_t>(n);
+            }
+        }
+    });
+    ::close(timer);
+    ::close(wakeup);
+    return cost;
+}
 
 struct CycleFigures {
     double ms = 0;
@@ -131,24 +190,31 @@ int main(int argc, char** argv) {
     const double quantumMs = program.pump().quantumUs() / 1000.0;
     std::vector<CycleFigures> figures;
     std::int64_t missed = 0;
-    const bench::Cost cost = bench::measure([&] {
-        for (int i = 0; i < cycles; ++i) {
-            pump.count = 0;
-            countedCom.transferred = 0;
-            const std::int16_t missedBefore = cycle.missedAnswers();
-            const auto start = Steady::now();
+    // Each cycle is followed by the bare loop's replay of it, so that both meet the machine in the same
+    // state: the cost of a wake-up here drifts from minute to minute.
+    bench::Cost cost;
+    bench::Cost floor;
+    for (int i = 0; i < cycles; ++i) {
+        pump.count = 0;
+        countedCom.transferred = 0;
+        countedCom.wakes.clear();
+        const std::int16_t missedBefore = cycle.missedAnswers();
+        const auto start = Steady::now();
+        const bench::Cost one = bench::measure([&] {
             cycle.run();
-            CycleFigures f;
-            f.ms = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-            f.pumps = pump.count;
-            f.bytes = countedCom.transferred;
-            f.pumpMs = static_cast<double>(f.pumps) * quantumMs;
-            f.wireMs = static_cast<double>(f.bytes) * kBitsPerByte / kBitsPerSecond * 1000.0;
-            figures.push_back(f);
-            missed += cycle.missedAnswers() - missedBefore;
             QCoreApplication::processEvents();
-        }
-    });
+        });
+        CycleFigures f;
+        f.ms = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+        f.pumps = pump.count;
+        f.bytes = countedCom.transferred;
+        f.pumpMs = static_cast<double>(f.pumps) * quantumMs;
+        f.wireMs = static_cast<double>(f.bytes) * kBitsPerByte / kBitsPerSecond * 1000.0;
+        figures.push_back(f);
+        missed += cycle.missedAnswers() - missedBefore;
+        cost += one;
+        floor += floorCost(countedCom.wakes, start, one.wall);
+    }
 
     std::sort(figures.begin(), figures.end(),
               [](const CycleFigures& a, const CycleFigures& b) { return a.ratio() < b.ratio(); });
@@ -158,6 +224,9 @@ int main(int argc, char** argv) {
     print("cycle_pump_ratio", median.ms / median.pumpMs);
     print("cycle_cpu_ratio", cost.cpuRatio());
     print("cycle_wakeups_per_s", cost.wakeupsPerSecond());
+    print("cycle_floor_cpu_ratio", floor.cpuRatio());
+    print("cycle_floor_wakeups_per_s", floor.wakeupsPerSecond());
+    print("cycle_cpu_over_floor", cost.cpu / floor.cpu);
     print("cycle_ms", median.ms);
     print("cycle_pumps", median.pumps);
     print("cycle_pump_ms", median.pumpMs);
