@@ -5,7 +5,7 @@ set -euo pipefail
 
 vemro_packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev libxkbcommon-dev
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev libxkbcommon-dev libglib2.0-dev
   libqcustomplot-dev
   libgtest-dev libgmock-dev
   fonts-liberation xvfb xauth

@@ -29,6 +29,13 @@
 #include <unistd.h>
 #endif
 
+#if VEMRO_HAVE_GLIB
+#include <glib.h>
+#include <poll.h>
+
+#include <vector>
+#endif
+
 namespace vemro::ui {
 
 namespace {
@@ -44,15 +51,6 @@ constexpr auto kRebaseLag = std::chrono::milliseconds(2);
 // Events that keep arriving without the dispatcher ever sleeping (a handler that posts itself again,
 // a vanished device that reports its error on every poll) are handled at most once in this time.
 constexpr auto kBusyGap = std::chrono::microseconds(100);
-// Windows' dispatcher hands out the posted events (repaints, the timeouts of timers) first and may then
-// sleep in the same call, so they would look like what ended the sleep. There a sleep follows a round
-// that found nothing pending.
-#ifdef _WIN32
-constexpr bool kDrainBeforeSleep = true;
-#else
-constexpr bool kDrainBeforeSleep = false;
-#endif
-
 #ifndef _WIN32
 timespec toTimespec(Clock::time_point at) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
@@ -160,6 +158,63 @@ private:
     std::optional<Clock::time_point> armed_;
 };
 
+#if VEMRO_HAVE_GLIB
+// Sleeps in the poll of the dispatcher's own main context, on the descriptors it would poll, until a
+// moment of the steady clock to the microsecond. A wake-up at that moment with nothing to do costs the
+// poll alone: no timer descriptor to read and re-arm, no event handed through the application. Only
+// when something is there (a descriptor, a posted event, a due Qt timer) does the dispatcher run.
+class GlibSleep {
+public:
+    // The sleep for the running dispatcher, or nothing when it is not the GLib one.
+    static std::unique_ptr<GlibSleep> forDispatcher() {
+        const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        if (dispatcher == nullptr || !dispatcher->inherits("QEventDispatcherGlib")) return nullptr;
+        return std::unique_ptr<GlibSleep>(new GlibSleep);
+    }
+    ~GlibSleep() { g_main_context_unref(context_); }
+    GlibSleep(const GlibSleep&) = delete;
+    GlibSleep& operator=(const GlibSleep&) = delete;
+
+    // True when the dispatcher has something to hand out, false when `end` came first.
+    bool until(Clock::time_point end) {
+        // Owned by another thread, the context is not ours to poll: the dispatcher decides.
+        if (!g_main_context_acquire(context_)) return true;
+        gint priority = G_PRIORITY_DEFAULT;
+        bool something = g_main_context_prepare(context_, &priority) != FALSE;
+        gint timeoutMs = -1;
+        gint count = 0;
+        for (;;) {
+            count = g_main_context_query(context_, priority, &timeoutMs, fds_.data(), static_cast<gint>(fds_.size()));
+            if (count <= static_cast<gint>(fds_.size())) break;
+            fds_.resize(static_cast<std::size_t>(count));
+        }
+        if (!something && timeoutMs != 0) {
+            const auto now = Clock::now();
+            auto wakeAt = end;
+            // A Qt timer that falls due first ends the sleep for the dispatcher.
+            if (timeoutMs > 0) wakeAt = std::min(wakeAt, now + std::chrono::milliseconds(timeoutMs));
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(wakeAt - now, Clock::duration::zero())).count();
+            const timespec rest{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+            // GPollFD is laid out as pollfd, as GLib's own poll relies on.
+            const int ready = ::ppoll(reinterpret_cast<pollfd*>(fds_.data()), static_cast<nfds_t>(count), &rest, nullptr);
+            something = ready != 0 || wakeAt < end;
+        } else {
+            something = true;
+        }
+        g_main_context_release(context_);
+        return something;
+    }
+
+private:
+    GlibSleep() : context_(g_main_context_ref_thread_default()), fds_(16) {}
+
+    GMainContext* context_;
+    std::vector<GPollFD> fds_;
+};
+#else
+class GlibSleep {};
+#endif
+
 namespace {
 
 // Notes when the dispatcher began to hand out events after a sleep: the first event any object of
@@ -249,7 +304,18 @@ std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()
         return std::min(counted + k, maxPumps);
     };
 
+#if VEMRO_HAVE_GLIB
+    if (!glibChecked_) {
+        glib_ = GlibSleep::forDispatcher();
+        glibChecked_ = true;
+    }
+#endif
     if (!wake_) wake_ = std::make_unique<WakeTimer>();
+    // A wait inside a handler re-arms the wake-up for its own end; the wait around it gets its own back
+    // when it ends. A dispatcher that handles the posted events and then polls in the same call (Qt's
+    // own on Unix) would otherwise sleep on with no wake-up at all.
+    const std::size_t level = ends_.size();
+    ends_.push_back(Clock::time_point::max());
     DispatchWatch watch;
     bool drained = false;
     for (;;) {
@@ -259,10 +325,22 @@ std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()
             current = maxPumps;
             break;
         }
-        wake_->arm(end);
         watch.reset();
-        const bool sleeps = !kDrainBeforeSleep || drained;
-        QCoreApplication::processEvents(sleeps ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+        bool sleeps = true;
+#if VEMRO_HAVE_GLIB
+        if (glib_) {
+            if (glib_->until(end)) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        } else
+#endif
+        {
+            // Qt's own dispatchers (Windows', and Unix's without GLib) hand out the posted events
+            // (repaints, the timeouts of timers) first and may then sleep in the same call, so they would
+            // look like what ended the sleep. There a sleep follows a round that found nothing pending.
+            sleeps = drained;
+            ends_[level] = end;
+            wake_->arm(end);
+            QCoreApplication::processEvents(sleeps ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+        }
         const auto after = Clock::now();
         drained = !sleeps && !watch.firstEvent();
         const auto handled = watch.firstEvent().value_or(after);
@@ -276,7 +354,12 @@ std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()
         if (current >= maxPumps || (ready && ready())) break;
         if (!drained && after - before < kBusyGap) sleepUntil(before + kBusyGap);
     }
-    wake_->disarm();
+    ends_.pop_back();
+    if (ends_.empty()) {
+        wake_->disarm();
+    } else if (ends_.back() != Clock::time_point::max()) {
+        wake_->arm(ends_.back());
+    }
     slot_ = base + (current - counted) * quantum;
     return current;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "bus/Pump.h"
 #include "config/Settings.h"
@@ -16,7 +17,9 @@ namespace vemro::ui {
 //
 // A wait of many pumps (pumpUntil) sleeps in the event dispatcher, in the one poll that also watches
 // the display connection, the serial port and every timer, until its last slot ends; it wakes when
-// any of them fires, handles the events, and tests `ready`. The pump at which `ready` first holds is
+// any of them fires, handles the events, and tests `ready`. Under Qt's GLib dispatcher (Linux) it
+// polls GLib's own descriptors with its deadline to the microsecond and hands over to the dispatcher
+// only when one of them fired; elsewhere a timer wakes the dispatcher's own sleep at the deadline. The pump at which `ready` first holds is
 // the slot in which the events that made it so began to be handled, counted from the wait's start.
 //
 // Single pumps (pump) keep to the same time base without waking for each one: pumps whose slots fall
@@ -28,6 +31,7 @@ namespace vemro::ui {
 // missed slots are never run back to back. At the default of 10 us a silent module times out after
 // 100,000 pumps, about one second. Waits need the application object; without one they only sleep.
 class WakeTimer;
+class GlibSleep;
 
 class QtPump : public Pump {
 public:
@@ -53,6 +57,9 @@ private:
     Clock::time_point processed_;  // when events were last processed
     bool scheduled_ = false;
     std::unique_ptr<WakeTimer> wake_;  // ends the dispatcher's sleep at a wait's last slot
+    std::vector<Clock::time_point> ends_;  // the last slot of each wait running, outermost first
+    std::unique_ptr<GlibSleep> glib_;  // sleeps in the GLib dispatcher's own poll instead, where it runs
+    bool glibChecked_ = false;
 };
 
 }  // namespace vemro::ui
