@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include <csignal>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "PlantBench.h"
@@ -32,6 +34,19 @@ constexpr int kDefaultCycles = 5;
 constexpr double kBitsPerSecond = 19200.0;
 constexpr double kBitsPerByte = 10.0;
 
+// With --breakdown: the process CPU spent inside each kind of call, added up. Reading the CPU clock
+// is a system call, so the breakdown adds a little to the totals it splits.
+bool breakdown = false;
+
+template <typename Call>
+auto metered(double& spent, Call call) {
+    if (!breakdown) return call();
+    const double before = bench::processCpuSeconds();
+    auto result = call();
+    spent += bench::processCpuSeconds() - before;
+    return result;
+}
+
 // Counts every pump the core asks for.
 class CountingPump : public Pump {
 public:
@@ -41,11 +56,12 @@ public:
         inner_.pump();
     }
     std::int64_t pumpUntil(std::int64_t maxPumps, const std::function<bool()>& ready) override {
-        const std::int64_t ran = inner_.pumpUntil(maxPumps, ready);
+        const std::int64_t ran = metered(cpuInWaits, [&] { return inner_.pumpUntil(maxPumps, ready); });
         count += ran;
         return ran;
     }
     std::int64_t count = 0;
+    double cpuInWaits = 0;
 
 private:
     Pump& inner_;
@@ -68,11 +84,11 @@ public:
     PortError setHandshaking(int mode) override { return inner_.setHandshaking(mode); }
     PortError setInputMode(int mode) override { return inner_.setInputMode(mode); }
     PortError setInputLen(int length) override { return inner_.setInputLen(length); }
-    PortError open() override { return inner_.open(); }
-    PortError close() override { return inner_.close(); }
+    PortError open() override { return metered(cpuInSessions, [&] { return inner_.open(); }); }
+    PortError close() override { return metered(cpuInSessions, [&] { return inner_.close(); }); }
     bool isOpen() const override { return inner_.isOpen(); }
     PortError write(std::string_view bytes) override {
-        const PortError error = inner_.write(bytes);
+        const PortError error = metered(cpuInWrites, [&] { return inner_.write(bytes); });
         if (error == PortError::None) {
             transferred += static_cast<std::int64_t>(bytes.size());
             wakes.push_back({Steady::now(), bytes.size()});
@@ -89,6 +105,8 @@ public:
 
     std::int64_t transferred = 0;
     std::vector<Wake> wakes;
+    double cpuInSessions = 0;  // opening and closing the port
+    double cpuInWrites = 0;
 
 private:
     SerialPort& inner_;
@@ -103,14 +121,21 @@ void settime(int timer, Steady::time_point at) {
 
 // The least the line asks of any program: a bare loop without an event loop that wakes at the same
 // moments after the start as a cycle did, sleeping in one poll on a timer, a pseudo-terminal and a
-// wake-up descriptor as the dispatcher does, and writes the same bytes at them. Its CPU is what the
-// system charges for those wake-ups alone, measured over the same wall time. A cycle's few hundred
-// bytes fit in the line's buffer, so nobody needs to read its other end.
+// wake-up descriptor as the dispatcher does, and writes the same bytes at them to a process that
+// reads them, as the simulator does. Its CPU is what the system charges for those wake-ups alone,
+// measured over the same wall time.
 bench::Cost floorCost(const std::vector<Wake>& wakes, Steady::time_point cycleStart, double wallSeconds) {
     test::RawPty line;
     const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     const int wakeup = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (!line.ok() || timer < 0 || wakeup < 0) return {};
+    const pid_t reader = fork();
+    if (reader == 0) {
+        char sink[256];
+        while (::read(line.master(), sink, sizeof sink) > 0) {
+        }
+        _exit(0);
+    }
     const std::string bytes(64, 'x');
     const bench::Cost cost = bench::measure([&] {
         const auto start = Steady::now();
@@ -133,6 +158,11 @@ bench::Cost floorCost(const std::vector<Wake>& wakes, Steady::time_point cycleSt
     });
     ::close(timer);
     ::close(wakeup);
+    if (reader > 0) {
+        line.hangUp();
+        (void)kill(reader, SIGTERM);
+        (void)waitpid(reader, nullptr, 0);
+    }
     return cost;
 }
 
@@ -149,7 +179,7 @@ void print(const char* name, double value) { std::printf("%s=%.4f\n", name, valu
 void print(const char* name, std::int64_t value) { std::printf("%s=%lld\n", name, static_cast<long long>(value)); }
 
 int usage() {
-    std::fprintf(stderr, "usage: bench_cycle [--cycles N]   (N >= 1, default %d)\n", kDefaultCycles);
+    std::fprintf(stderr, "usage: bench_cycle [--cycles N] [--breakdown]   (N >= 1, default %d)\n", kDefaultCycles);
     return 2;
 }
 
@@ -161,6 +191,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--cycles" && i + 1 < argc) {
             cycles = std::atoi(argv[++i]);
+        } else if (arg == "--breakdown") {
+            breakdown = true;
         } else {
             return usage();
         }
@@ -227,6 +259,11 @@ int main(int argc, char** argv) {
     print("cycle_floor_cpu_ratio", floor.cpuRatio());
     print("cycle_floor_wakeups_per_s", floor.wakeupsPerSecond());
     print("cycle_cpu_over_floor", cost.cpu / floor.cpu);
+    if (breakdown) {
+        print("cycle_cpu_waits_ratio", pump.cpuInWaits / cost.wall);
+        print("cycle_cpu_writes_ratio", countedCom.cpuInWrites / cost.wall);
+        print("cycle_cpu_sessions_ratio", countedCom.cpuInSessions / cost.wall);
+    }
     print("cycle_ms", median.ms);
     print("cycle_pumps", median.pumps);
     print("cycle_pump_ms", median.pumpMs);
