@@ -139,7 +139,8 @@ bench::Cost floorCost(const std::vector<Wake>& wakes, Steady::time_point cycleSt
     const std::string bytes(64, 'x');
     const bench::Cost cost = bench::measure([&] {
         const auto start = Steady::now();
-        const auto end = start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(wallSeconds));
+        const auto end =
+            start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(wallSeconds));
         std::vector<Wake> replay = wakes;
         replay.push_back({cycleStart + (end - start), 0});
         for (const Wake& wake : replay) {

@@ -32,8 +32,6 @@
 #if VEMRO_HAVE_GLIB
 #include <glib.h>
 #include <poll.h>
-
-#include <vector>
 #endif
 
 namespace vemro::ui {
@@ -184,8 +182,9 @@ public:
         gint timeoutMs = -1;
         gint count = 0;
         for (;;) {
-            count = g_main_context_query(context_, priority, &timeoutMs, fds_.data(), static_cast<gint>(fds_.size()));
-            if (count <= static_cast<gint>(fds_.size())) break;
+            const auto room = static_cast<gint>(fds_.size());
+            count = g_main_context_query(context_, priority, &timeoutMs, fds_.data(), room);
+            if (count <= room) break;
             fds_.resize(static_cast<std::size_t>(count));
         }
         if (!something && timeoutMs != 0) {
@@ -193,10 +192,11 @@ public:
             auto wakeAt = end;
             // A Qt timer that falls due first ends the sleep for the dispatcher.
             if (timeoutMs > 0) wakeAt = std::min(wakeAt, now + std::chrono::milliseconds(timeoutMs));
-            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(wakeAt - now, Clock::duration::zero())).count();
+            const auto left = std::max(std::chrono::nanoseconds(wakeAt - now), std::chrono::nanoseconds(0)).count();
             const timespec rest{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
             // GPollFD is laid out as pollfd, as GLib's own poll relies on.
-            const int ready = ::ppoll(reinterpret_cast<pollfd*>(fds_.data()), static_cast<nfds_t>(count), &rest, nullptr);
+            auto* fds = reinterpret_cast<pollfd*>(fds_.data());
+            const int ready = ::ppoll(fds, static_cast<nfds_t>(count), &rest, nullptr);
             something = ready != 0 || wakeAt < end;
         } else {
             something = true;

@@ -19,8 +19,9 @@ namespace vemro::ui {
 // the display connection, the serial port and every timer, until its last slot ends; it wakes when
 // any of them fires, handles the events, and tests `ready`. Under Qt's GLib dispatcher (Linux) it
 // polls GLib's own descriptors with its deadline to the microsecond and hands over to the dispatcher
-// only when one of them fired; elsewhere a timer wakes the dispatcher's own sleep at the deadline. The pump at which `ready` first holds is
-// the slot in which the events that made it so began to be handled, counted from the wait's start.
+// only when one of them fired; elsewhere a timer wakes the dispatcher's own sleep at the deadline.
+// The pump at which `ready` first holds is the slot in which the events that made it so began to be
+// handled, counted from the wait's start.
 //
 // Single pumps (pump) keep to the same time base without waking for each one: pumps whose slots fall
 // within a millisecond of the last processing return at once; the pump whose slot comes a millisecond
