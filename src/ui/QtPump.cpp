@@ -192,7 +192,8 @@ public:
             auto wakeAt = end;
             // A Qt timer that falls due first ends the sleep for the dispatcher.
             if (timeoutMs > 0) wakeAt = std::min(wakeAt, now + std::chrono::milliseconds(timeoutMs));
-            const auto left = std::max(std::chrono::nanoseconds(wakeAt - now), std::chrono::nanoseconds(0)).count();
+            const std::chrono::nanoseconds untilWake = wakeAt - now;
+            const auto left = std::max(untilWake, std::chrono::nanoseconds(0)).count();
             const timespec rest{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
             // GPollFD is laid out as pollfd, as GLib's own poll relies on.
             auto* fds = reinterpret_cast<pollfd*>(fds_.data());
