@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The acceptance suite's driver: lists the matrix's cells, runs one cell, or prints the suite's line.
+"""The acceptance suite's driver: lists the matrix's cells and the scenarios of outside/, runs one, or
+prints the suite's line.
 
   acceptance.py --list                      the names of the cells that run, one a line
   acceptance.py --left-out                  the cells that cannot happen, with the reason
@@ -14,6 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import matrix  # noqa: E402
+import outside  # noqa: E402
 
 
 def main():
@@ -30,13 +32,15 @@ def main():
     if args.list:
         for name, *_ in matrix.cells():
             print(name)
+        for name in outside.names():
+            print(name)
         return 0
     if args.left_out:
         for cells, why in matrix.left_out():
             print(f"left out: {cells}: {why}")
         return 0
 
-    names = {name for name, *_ in matrix.cells()}
+    names = {name for name, *_ in matrix.cells()} | set(outside.names())
     if args.cell not in names:
         print(f"no such cell: {args.cell}", file=sys.stderr)
         return 2
@@ -45,7 +49,8 @@ def main():
     # Counted and not passed until it ends: a cell that crashes the driver stays a failure.
     with open(result, "w") as f:
         f.write("1 0\n")
-    failures = matrix.run_cell(args.cell, os.path.join(args.work, args.cell), args.program, args.modsim)
+    run = outside.run if args.cell in outside.names() else matrix.run_cell
+    failures = run(args.cell, os.path.join(args.work, args.cell), args.program, args.modsim)
     with open(result, "w") as f:
         f.write(f"1 {0 if failures else 1}\n")
     if failures:

@@ -183,7 +183,15 @@ class Transcript:
 class Rig:
     """The processes of one cell and the user's hands and eyes on them."""
 
-    def __init__(self, folder, program, modsim, interval):
+    def __init__(self, folder, program, modsim, interval, env=None, modsim_args=(), before_program=None,
+                 wait_main=True):
+        """`env` adds to the program's environment, `modsim_args` to the simulator's command line;
+        `before_program(rig)` runs after the folder is laid and the simulator started, just before the
+        program starts; without `wait_main` start() returns as soon as the program has been started."""
+        self.extra_env = dict(env or {})
+        self.modsim_args = list(modsim_args)
+        self.before_program = before_program
+        self.wait_main = wait_main
         self.folder = folder
         self.program = program
         self.modsim = modsim
@@ -229,19 +237,24 @@ class Rig:
         self.env = dict(os.environ, DISPLAY=f":{self.display}", QT_QPA_PLATFORM="xcb")
         for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORMTHEME"):
             self.env.pop(name, None)
+        self.env.update(self.extra_env)
 
         self.sim = subprocess.Popen(
             [self.modsim, "--settings", self.settings_path, "--link", os.path.join(self.bin, "ttyVEMRO"),
-             "--transcript", self.transcript.path, "--control", self.control],
+             "--transcript", self.transcript.path, "--control", self.control, *self.modsim_args],
             stdout=open(os.path.join(self.folder, "modsim.out"), "w"), stderr=subprocess.STDOUT,
             start_new_session=True)
         if not wait_until(lambda: os.path.exists(os.path.join(self.bin, "ttyVEMRO")) and os.path.exists(self.control), 10):
             raise CellFailure("vemro-modsim did not start")
         self._sync_clock()
+        if self.before_program:
+            self.before_program(self)
 
         self.proc = subprocess.Popen([target], cwd=self.folder, env=self.env,
                                      stdout=open(os.path.join(self.folder, "program.out"), "w"),
                                      stderr=subprocess.STDOUT, start_new_session=True)
+        if not self.wait_main:
+            return
         # After the splash, the main window: the only one of its title and size.
         self.main = wait_until(self._find_main, 20)
         if not self.main:
