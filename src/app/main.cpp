@@ -1,6 +1,5 @@
 // Vemro Control: starts the program.
 #include <QApplication>
-#include <QFont>
 
 #include "app/Locations.h"
 #include "app/ModuleDialogs.h"
@@ -8,18 +7,15 @@
 #include "base/Application.h"
 #include "monitor/frmMain.h"
 #include "app/Program.h"
+#include "ui/Controls.h"
+#include "ui/ScreenFit.h"
 
 int main(int argc, char** argv) {
     vemro::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(vemro::kApplicationTitle));
-    // Menus, message boxes and every control without a type of its own use the forms' type, Arial
-    // 8.25 pt, or its metric twin Liberation Sans (a dependency of the package): on a bare system the
-    // desktop's "Sans Serif" may be a monospaced face, and every window looks alike on any desktop.
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    font.setPointSizeF(8.25);
-    QApplication::setFont(font);
+    vemro::ui::useProgramFont();
+    vemro::ui::keepWindowsOnScreen(app);
 
     const vemro::ProgramFolders folders = vemro::currentProgramFolders();
     vemro::Program program(folders.settingsDir, folders.logDir);

@@ -20,6 +20,7 @@
 #include "ui/MessageBox.h"
 #include "app/Program.h"
 #include "ui/Schematic.h"
+#include "ui/ScreenFit.h"
 #include "ui/Twips.h"
 
 namespace vemro {
@@ -387,6 +388,8 @@ void frmMain::showEvent(QShowEvent* event) {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+    // Centred on a screen smaller than the window, its left part and its menus would lie off it.
+    ui::fitIntoScreen(this);
 }
 
 void frmMain::disableCommands() {

@@ -1,6 +1,7 @@
 // The forms' control building.
 #include "ui/Controls.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QTextDocument>
 
@@ -15,23 +16,27 @@ void registerResources() {
     (void)registered;
 }
 
+namespace {
+
+constexpr double kFormPoints = 8.25;
+
+}  // namespace
+
 QFont arial(double points, bool bold) {
-    QFont font(QStringLiteral("Arial"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
 }
 
-void useFormFont(QWidget* form) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(8.25);
-    form->setFont(font);
-}
+void useFormFont(QWidget* form) { form->setFont(arial(kFormPoints)); }
+
+void useProgramFont() { QApplication::setFont(arial(kFormPoints)); }
 
 void useModuleDialogFont(QWidget* dialog) {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    font.setPointSizeF(7.5);
+    QFont font = arial(7.5);
+    font.setFamilies(QStringList{QStringLiteral("MS Sans Serif")} + font.families());
     dialog->setFont(font);
 }
 

@@ -27,15 +27,21 @@ struct ControlLayout {
 // register only when asked. Any number of calls register them once.
 void registerResources();
 
-// Arial at `points`, bold or not: the type the forms' layouts are measured for.
+// Arial at `points`, bold or not: the type the forms' layouts are measured for; where Arial is missing,
+// its metric twin Liberation Sans (a dependency of the package), never the system's own substitute,
+// which may be a serif face of other widths.
 QFont arial(double points, bool bold = false);
 
-// Gives `form` the forms' small sans-serif type, Arial 8.25, whose widths the layouts have.
+// Gives `form` the forms' small sans-serif type, arial(8.25), whose widths the layouts have.
 void useFormFont(QWidget* form);
 
+// Gives menus, message boxes and every control without a type of its own the forms' type,
+// arial(8.25): every window looks alike on any desktop, whose own "Sans Serif" may even be monospaced.
+void useProgramFont();
+
 // Gives a module settings dialog its type. The designed sizes were laid out for the classic 8-point
-// MS Sans Serif; its stand-ins (Arial, Liberation Sans) run wider, and at 7.5 points every caption fits
-// its designed label.
+// MS Sans Serif; its stand-ins (arial()) run wider, and at 7.5 points every caption fits its designed
+// label.
 void useModuleDialogFont(QWidget* dialog);
 
 // Makes `control`'s type smaller, a quarter point at a time down to 6 points, until `fits` says the
