@@ -43,6 +43,10 @@ constexpr char kSaveFailedMessage[] = "Das Bild konnte nicht gespeichert werden.
 
 const QString kHoverTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
 
+// The rows of Load's initial data, which stand before the first sample. Nothing measured them, so the
+// hover names them "Startwerte", without a time.
+constexpr std::size_t kStartingRows = kInitialChartData.size() / ChartGrid::kColumnCount;
+
 struct Series {
     const char* name;
     QColor colour;
@@ -348,9 +352,11 @@ void frmChart::feedGraphs() {
 
 QString frmChart::readingText(std::size_t sample) const {
     if (sample >= pyramid_.size()) return {};
-    QString text = QStringLiteral("Messung %1\n%2")
-                       .arg(sample)
-                       .arg(QDateTime::fromSecsSinceEpoch(times_.at(sample)).toString(kHoverTimeFormat));
+    QString text = sample < kStartingRows
+                       ? QStringLiteral("Startwerte")
+                       : QStringLiteral("Messung %1\n%2")
+                             .arg(sample)
+                             .arg(QDateTime::fromSecsSinceEpoch(times_.at(sample)).toString(kHoverTimeFormat));
     for (int column = 1; column <= ChartGrid::kColumnCount; ++column) {
         text += QStringLiteral("\n%1: %2").arg(QString::fromLatin1(kSeries[column - 1].name))
                     .arg(grid_.series(column)[sample]);

@@ -33,8 +33,8 @@ public:
     // One sample of room, burner and tank temperature, added as the newest point of the three series.
     void AddData(std::int16_t Val1, std::int16_t Val2, std::int16_t Val3);
 
-    // What the hover shows for sample `sample` (measurement number, time taken, the three values);
-    // empty beyond the samples.
+    // What the hover shows for sample `sample` (measurement number, time taken, the three values; for
+    // the initial data "Startwerte" and its values); empty beyond the samples.
     QString readingText(std::size_t sample) const;
 
     // Writes the chart as it looks now, at the chart's size, as a PNG file; false when that failed.

@@ -372,9 +372,12 @@ private slots:
         hover(plot, QPointF(plot->xAxis->coordToPixel(2.8), y));
         QCOMPARE(QToolTip::text(),
                  QStringLiteral("Messung 3\n22.12.2025 06:00:06\nRaum: -5\nBrenner: 72\nSpeicher: 50"));
+        // The initial data is no measurement: it has no number and no time.
         hover(plot, QPointF(plot->xAxis->coordToPixel(0.2), y));
+        QCOMPARE(QToolTip::text(), QStringLiteral("Startwerte\nRaum: 1\nBrenner: 10\nSpeicher: 20"));
+        hover(plot, QPointF(plot->xAxis->coordToPixel(0.8), y));
         QCOMPARE(QToolTip::text(),
-                 QStringLiteral("Messung 0\n22.12.2025 06:00:00\nRaum: 1\nBrenner: 10\nSpeicher: 20"));
+                 QStringLiteral("Messung 1\n22.12.2025 06:00:02\nRaum: 21\nBrenner: 65\nSpeicher: 48"));
         QCOMPARE(chart.readingText(4),
                  QStringLiteral("Messung 4\n22.12.2025 06:00:08\nRaum: 23\nBrenner: 301\nSpeicher: 51"));
         QCOMPARE(chart.readingText(5), QString());
