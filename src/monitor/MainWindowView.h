@@ -55,7 +55,7 @@ public:
     virtual void closeLater() = 0;
     // The close is done: the program ends now, with every window it still has.
     virtual void endProgram() = 0;
-    // A file-system path as Windows-1252 text for a message.
+    // A file-system path as Windows-1252 text for a message, with the system's separators.
     virtual std::string pathText(const std::string& path) const = 0;
 };
 

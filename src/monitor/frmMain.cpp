@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -403,12 +404,13 @@ void frmMain::closeLater() { QMetaObject::invokeMethod(this, [this] { close(); }
 
 void frmMain::endProgram() { emit programEnded(); }
 
+// Shown with the system's separators: Qt names the program's folder with "/" on Windows too.
 std::string frmMain::pathText(const std::string& path) const {
 #ifdef _WIN32
     // The program's paths are Windows-1252 text there already (applicationFolder).
-    return path;
+    return ui::toCp1252(QDir::toNativeSeparators(ui::fromCp1252(path)));
 #else
-    return ui::toCp1252(QString::fromStdString(path));
+    return ui::toCp1252(QDir::toNativeSeparators(QString::fromStdString(path)));
 #endif
 }
 

@@ -569,6 +569,7 @@ private slots:
         QVERIFY(window_->close());
 
         QCOMPARE(shown_.size(), std::size_t(2));
+        // The path with the system's separators only: here "/" everywhere.
         QCOMPARE(shown_[1].text, "Die Einstellungen konnten nicht gespeichert werden.\r" + path);
         QCOMPARE(shown_[1].icon, MessageIcon::Warning);
         QCOMPARE(shown_[1].buttons, MessageButtons::Ok);
