@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -48,12 +47,9 @@ void fitIntoScreen(QWidget* window) {
     QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen) screen = window->screen();
     if (!screen) return;
-    const QRect client = window->geometry();
-    const QMargins border(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                          frame.bottom() - client.bottom());
-    const QSize borderSize(border.left() + border.right(), border.top() + border.bottom());
-    const QRect fitted =
-        fitFrame(frame, screen->availableGeometry(), window->minimumSize().expandedTo(window->minimumSizeHint()) + borderSize);
+    const QSize borderSize = frame.size() - window->size();
+    const QSize smallest = window->minimumSize().expandedTo(window->minimumSizeHint()) + borderSize;
+    const QRect fitted = fitFrame(frame, screen->availableGeometry(), smallest);
     if (fitted == frame) return;
     if (fitted.size() != frame.size()) window->resize(fitted.size() - borderSize);
     window->move(fitted.topLeft());
