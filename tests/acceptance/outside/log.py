@@ -37,9 +37,8 @@ def start(folder, program, modsim, log_folder):
 def rows_in(folder):
     """The rows of every log file in `folder`, each checked whole; the header lines left out."""
     rows = []
-    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
-        if name.startswith("TempLog_") and name.endswith(".csv"):
-            rows += rows_of(open(os.path.join(folder, name), "rb").read(), name)
+    for name in log_files(folder):
+        rows += rows_of(open(os.path.join(folder, name), "rb").read(), name)
     return rows
 
 
@@ -57,7 +56,8 @@ def rows_of(data, name):
 
 
 def log_files(folder):
-    return sorted(n for n in os.listdir(folder) if n.startswith("TempLog_") and n.endswith(".csv"))
+    names = os.listdir(folder) if os.path.isdir(folder) else []
+    return sorted(n for n in names if n.startswith("TempLog_") and n.endswith(".csv"))
 
 
 class Boxes:
