@@ -380,8 +380,9 @@ TEST_F(PollingCycleTest, ADeletedLogIsReportedOnceAndTheRowsGoOnInANewFile) {
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     makeCycle(folder);
     cycle->run();
-    std::filesystem::remove_all(folder);
-    if (std::filesystem::exists(folder)) GTEST_SKIP() << "the system refuses to delete an open file";
+    std::error_code refused;
+    std::filesystem::remove_all(folder, refused);
+    if (refused) GTEST_SKIP() << "the system refuses to delete an open file";
     cycle->run();
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{kLogWriteFailedMessage}));
     settings.LoggingEnabled = false;
@@ -400,8 +401,9 @@ TEST_F(PollingCycleTest, ADeletedLogWhoseFolderCannotBeMadeAgainIsTriedInEveryCy
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     makeCycle(folder);
     cycle->run();
-    std::filesystem::remove_all(folder);
-    if (std::filesystem::exists(folder)) GTEST_SKIP() << "the system refuses to delete an open file";
+    std::error_code refused;
+    std::filesystem::remove_all(folder, refused);
+    if (refused) GTEST_SKIP() << "the system refuses to delete an open file";
     // a plain file where the folder was
     std::ofstream(folder) << "x";
     cycle->run();
