@@ -1,7 +1,8 @@
 """The temperature log from outside: a log file or its folder deleted while logging is reported once with
 the write-failure message, and the rows go on in a new file, so that only the row written into the
-deleted file is lost; a log folder typed in a UTF-8 editor is the folder it spells. Judged by the boxes on
-screen, the transcript's cycles and the files."""
+deleted file is lost; a log folder typed in a UTF-8 editor is the folder it spells; a log that cannot
+start says where and why on a second line. Judged by the boxes on screen, the transcript's cycles and
+the files."""
 
 import os
 import shutil
@@ -16,11 +17,12 @@ CYCLE_TAIL = 0.3   # the program is still writing the row this long after the cy
 CYCLE_BOUND = 20
 
 
-def start(folder, program, modsim, log_folder):
+def start(folder, program, modsim, log_folder, make=True):
     """The program at interval 1 with logging on, its LogVerzeichnis set to the bytes `log_folder` (a
-    folder it creates first); refreshing switched on."""
+    folder it creates first when `make`); refreshing switched on."""
     def lay(rig):
-        os.makedirs(log_folder)
+        if make:
+            os.makedirs(log_folder)
         rig.settings_before = rig.settings_before.replace(
             b"[Heizung]", b"LogVerzeichnis=" + os.fsencode(log_folder) + b"\r\n[Heizung]")
         with open(rig.settings_path, "wb") as f:
@@ -209,8 +211,36 @@ def utf8_folder(folder, program, modsim):
     return failures
 
 
+def start_failure_names_folder(folder, program, modsim):
+    """A log folder (typed as UTF-8, with an umlaut) that does not exist: every cycle says the log could
+    not be started, in a box of two lines (the folder and the reason below the message), taller than the
+    one line of the question; the folder is not created."""
+    log_folder = os.path.join(folder, "Verl\u00e4ufe fehlen")
+    rig = start(folder, program, modsim, log_folder, make=False)
+    failures = []
+    try:
+        boxes = Boxes(rig)
+        wait_cycles(rig, boxes, 2)
+        _, question = end_program(rig, boxes)
+        if not boxes.sizes:
+            failures.append("no message box appeared")
+        low = [size for size in boxes.sizes if size[1] <= question[1]]
+        if low:
+            failures.append(f"boxes {low} (width, height) are no taller than the one line of the question "
+                            f"({question}): no second line (see box-*.png)")
+        if os.path.exists(log_folder):
+            failures.append("the missing log folder was created")
+    except CellFailure as e:
+        rig.screenshot("failed.png")
+        failures.append(str(e))
+    finally:
+        rig.stop()
+    return failures
+
+
 SCENARIOS = {
     "file-deleted": lost_while_logging(delete_file, "deletion of the log file"),
     "folder-deleted": lost_while_logging(delete_folder, "deletion of the log's folder"),
     "utf8-folder": utf8_folder,
+    "start-failure-names-folder": start_failure_names_folder,
 }
