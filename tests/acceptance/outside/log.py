@@ -29,10 +29,15 @@ def start(folder, program, modsim, log_folder, make=True):
             f.write(rig.settings_before)
 
     rig = Rig(folder, program, modsim, 1, before_program=lay)
-    rig.start()
-    rig.keys(rig.main, "alt+h", "a")
-    if not wait_until(rig.refreshing, 5):
-        raise CellFailure("refreshing did not switch on")
+    try:
+        rig.start()
+        rig.keys(rig.main, "alt+h", "a")
+        if not wait_until(rig.refreshing, 5):
+            raise CellFailure("refreshing did not switch on")
+    except BaseException:
+        rig.screenshot("failed.png")
+        rig.stop()
+        raise
     return rig
 
 
@@ -130,7 +135,10 @@ def lost_while_logging(take_away, what):
     program is ended. The deleted file is kept open here, so that what it held is known in the end."""
     def scenario(folder, program, modsim):
         log_folder = os.path.join(folder, "bin", "logs")
-        rig = start(folder, program, modsim, log_folder)
+        try:
+            rig = start(folder, program, modsim, log_folder)
+        except CellFailure as e:
+            return [str(e)]
         failures = []
         try:
             boxes = Boxes(rig)
@@ -188,7 +196,10 @@ def delete_folder(log_folder, file):
 def utf8_folder(folder, program, modsim):
     """LogVerzeichnis typed as UTF-8 with an umlaut: the log starts without a message, in that folder."""
     log_folder = os.path.join(folder, "Verl\u00e4ufe")
-    rig = start(folder, program, modsim, log_folder)
+    try:
+        rig = start(folder, program, modsim, log_folder)
+    except CellFailure as e:
+        return [str(e)]
     failures = []
     try:
         boxes = Boxes(rig)
@@ -216,7 +227,10 @@ def start_failure_names_folder(folder, program, modsim):
     not be started, in a box of two lines (the folder and the reason below the message), taller than the
     one line of the question; the folder is not created."""
     log_folder = os.path.join(folder, "Verl\u00e4ufe fehlen")
-    rig = start(folder, program, modsim, log_folder, make=False)
+    try:
+        rig = start(folder, program, modsim, log_folder, make=False)
+    except CellFailure as e:
+        return [str(e)]
     failures = []
     try:
         boxes = Boxes(rig)
