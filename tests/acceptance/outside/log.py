@@ -15,6 +15,8 @@ CYCLES_AFTER = 6   # cycles that complete after the deletion before the program 
 CYCLE_TAIL = 0.3   # the program is still writing the row this long after the cycle's last answer left
 # Liveness, not speed: how long a cycle at interval 1 may take on a loaded machine.
 CYCLE_BOUND = 20
+# Starts of the rig while the program finds no X server on its display (see display_lost).
+DISPLAY_ATTEMPTS = 3
 
 
 def start(folder, program, modsim, log_folder, make=True):
@@ -28,17 +30,29 @@ def start(folder, program, modsim, log_folder, make=True):
         with open(rig.settings_path, "wb") as f:
             f.write(rig.settings_before)
 
-    rig = Rig(folder, program, modsim, 1, before_program=lay)
+    for attempt in range(1, DISPLAY_ATTEMPTS + 1):
+        rig = Rig(folder, program, modsim, 1, before_program=lay)
+        try:
+            rig.start()
+            rig.keys(rig.main, "alt+h", "a")
+            if not wait_until(rig.refreshing, 5):
+                raise CellFailure("refreshing did not switch on")
+            return rig
+        except BaseException:
+            rig.screenshot("failed.png")
+            rig.stop()
+            if attempt == DISPLAY_ATTEMPTS or not display_lost(folder):
+                raise
+            print(f"{folder}: the program found no X server on the display Xvfb gave; starting again", flush=True)
+
+
+def display_lost(folder):
+    """The program could not reach the display that Xvfb reported: a fault of the machine's X servers
+    starting at the same moment, not of the program."""
     try:
-        rig.start()
-        rig.keys(rig.main, "alt+h", "a")
-        if not wait_until(rig.refreshing, 5):
-            raise CellFailure("refreshing did not switch on")
-    except BaseException:
-        rig.screenshot("failed.png")
-        rig.stop()
-        raise
-    return rig
+        return "could not connect to display" in open(os.path.join(folder, "program.out")).read()
+    except OSError:
+        return False
 
 
 def rows_in(folder):
