@@ -8,6 +8,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include "config/Utf8.h"
 #include "config/Windows1252.h"
 #endif
 
@@ -19,6 +20,8 @@ namespace {
 constexpr UINT kWindows1252 = 1252;
 }
 
+// Here every value stays Windows-1252: this conversion also carries the program's own folders, held
+// as Windows-1252 text, and a folder whose name happens to read as UTF-8 must still be that folder.
 std::filesystem::path pathFromSettingsText(std::string_view windows1252) {
     if (windows1252.empty()) return {};
     const int bytes = static_cast<int>(windows1252.size());
@@ -58,48 +61,15 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// The character that starts at `at` in UTF-8 text, and how many bytes it takes; nothing (0 bytes)
-// for a byte that starts no well-formed sequence.
-struct Decoded {
-    char32_t character = 0;
-    std::size_t bytes = 0;
-};
-
-// A sequence's length, the payload bits of its lead byte and the smallest character it may carry
-// (a longer form than needed is no UTF-8); length 0 for a byte that cannot lead.
-struct Lead {
-    std::size_t length;
-    char32_t bits;
-    char32_t smallest;
-};
-
-Lead leadOf(unsigned char byte) {
-    if (byte < 0x80) return {1, byte, 0};
-    if (byte >= 0xC2 && byte <= 0xDF) return {2, char32_t(byte & 0x1F), 0x80};
-    if (byte >= 0xE0 && byte <= 0xEF) return {3, char32_t(byte & 0x0F), 0x800};
-    if (byte >= 0xF0 && byte <= 0xF4) return {4, char32_t(byte & 0x07), 0x10000};
-    return {0, 0, 0};
-}
-
-Decoded decodeUtf8(const std::string& text, std::size_t at) {
-    const Lead lead = leadOf(static_cast<unsigned char>(text[at]));
-    if (lead.length == 0 || at + lead.length > text.size()) return {};
-    char32_t c = lead.bits;
-    for (std::size_t i = 1; i < lead.length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return {};
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (c < lead.smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {};
-    return {c, lead.length};
-}
-
 }  // namespace
 
-std::filesystem::path pathFromSettingsText(std::string_view windows1252) {
+// Every editor on Linux saves UTF-8, so a value typed there ("Verläufe") is taken as the UTF-8 it is;
+// only a value that is no UTF-8 with letters beyond ASCII is read as Windows-1252.
+std::filesystem::path pathFromSettingsText(std::string_view text) {
+    if (isUtf8BeyondAscii(text)) return std::filesystem::path(std::string(text));
     std::string utf8;
-    utf8.reserve(windows1252.size() * 2);
-    for (char byte : windows1252) appendUtf8(utf8, unicodeFromWindows1252(static_cast<unsigned char>(byte)));
+    utf8.reserve(text.size() * 2);
+    for (char byte : text) appendUtf8(utf8, unicodeFromWindows1252(static_cast<unsigned char>(byte)));
     return std::filesystem::path(std::move(utf8));
 }
 
@@ -108,7 +78,7 @@ std::string settingsTextFromPath(const std::filesystem::path& path) {
     std::string text;
     text.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
-        const Decoded d = decodeUtf8(utf8, at);
+        const Utf8Char d = decodeUtf8(utf8, at);
         text += d.bytes == 0 ? '?' : windows1252FromUnicode(d.character);
         at += d.bytes == 0 ? 1 : d.bytes;
     }

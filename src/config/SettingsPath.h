@@ -8,13 +8,15 @@
 namespace vemro {
 
 // The path that a settings value names: its Windows-1252 text in the file system's encoding (UTF-8
-// on Linux, UTF-16 on Windows). The value itself stays as read; only the path is converted.
-std::filesystem::path pathFromSettingsText(std::string_view windows1252);
+// on Linux, UTF-16 on Windows). On Linux a value that is well-formed UTF-8 with letters beyond ASCII
+// is taken as UTF-8 (the text an editor there saves). The value itself stays as read; only the path
+// is converted.
+std::filesystem::path pathFromSettingsText(std::string_view text);
 
 // A path as Windows-1252 text, to show it in a window or write it into the settings file. Every
 // character that Windows-1252 cannot hold becomes "?" (and on Linux so does every byte of a name
 // that is no UTF-8), as with every other text on its way to the file or the screen; such a text names
-// the path no longer, so a path from pathFromSettingsText always comes back exactly.
+// the path no longer, so a path from pathFromSettingsText always comes back as a text that names it.
 std::string settingsTextFromPath(const std::filesystem::path& path);
 
 }  // namespace vemro

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/SystemReason.h"
 #include "bus/CommandLanguage.h"
 #include "bus/SerialLink.h"
 #include "config/Conversions.h"
@@ -139,8 +140,12 @@ void PollingCycle::addChartSample() {
 }
 
 void PollingCycle::writeLog() {
-    if (settings_.LoggingEnabled && !log_.open && !StartLog(log_, logDirectory_, clock_)) {
-        tell(kLogStartFailedMessage, MessageIcon::Warning);
+    // A log whose file was lost goes on in a new file whether or not logging is still switched on:
+    // until then its rows went on as well. Its loss was reported once, by the row that found it.
+    if (log_.lost) {
+        if (!RenewLog(log_, logDirectory_, clock_)) logStartFailed();
+    } else if (settings_.LoggingEnabled && !log_.open && !StartLog(log_, logDirectory_, clock_)) {
+        logStartFailed();
     }
     // Rows go on while a log is open, even after logging was switched off in the settings.
     if (log_.open && !AppendLog(log_, window_.caption(kRoomLabel), window_.caption(kBurnerLabel),
@@ -149,6 +154,15 @@ void PollingCycle::writeLog() {
     }
 }
 
-void PollingCycle::tell(const char* text, MessageIcon icon) { window_.showMessage(text, icon, MessageButtons::Ok); }
+void PollingCycle::logStartFailed() {
+    // The second line says where and why, as the user needs it to mend the folder.
+    std::string text = std::string(kLogStartFailedMessage) + "\r" + window_.pathText(logDirectory_);
+    if (log_.error != 0) text += ": " + systemReason(log_.error);
+    tell(text, MessageIcon::Warning);
+}
+
+void PollingCycle::tell(const std::string& text, MessageIcon icon) {
+    window_.showMessage(text, icon, MessageButtons::Ok);
+}
 
 }  // namespace vemro

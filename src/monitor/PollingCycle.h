@@ -19,6 +19,7 @@ inline constexpr char kPortFailedMessage[] = "COMPort konnte nicht ge\xF6"
                                              "ffnet werden.";
 inline constexpr char kNoMoreValuesMessage[] = "Die Hardware meldet keine Werte mehr\r"
                                                "Das Aktualisieren wird abgebrochen";
+// Its second line names the folder and the system's reason.
 inline constexpr char kLogStartFailedMessage[] = "Das Mitloggen der Daten konnte nicht gestartet werden.";
 inline constexpr char kLogWriteFailedMessage[] =
     "Es ist ein Fehler beim Schreiben der Daten auf die Festplatte aufgetreten.";
@@ -60,9 +61,11 @@ private:
     void portFailed();
     void addChartSample();
     void writeLog();
+    // The message of a failed log start, with the folder and the system's reason on its second line.
+    void logStartFailed();
     // Shows a message with an OK button. Every wait of the cycle is followed by a test for a stop
     // request that ends the cycle, so no box comes after one.
-    void tell(const char* text, MessageIcon icon);
+    void tell(const std::string& text, MessageIcon icon);
 
     bool running_ = false;
     bool stopRequested_ = false;

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "monitor/LogFileSystem.h"
+
 namespace vemro {
 
 namespace {
@@ -93,18 +95,23 @@ void cutTo(int fd, long long size) { (void)::ftruncate(fd, static_cast<off_t>(si
 
 #endif
 
-// Writes `line` with one write call and flushes it to the disk. On any failure the file is cut back to
-// its length before, so it never holds part of a line.
-bool writeLine(int fd, const std::string& line) {
+// Writes `line` with one write call and flushes it to the disk; 0 when it is there, else the error
+// number. On any failure the file is cut back to its length before, so it never holds part of a line.
+int writeLine(int fd, const std::string& line) {
     long long before = 0;
-    if (!fileSize(fd, before)) return false;
+    if (!fileSize(fd, before)) return errno;
     long long written;
     do {
         written = ::write(fd, line.data(), line.size());
     } while (written < 0 && errno == EINTR);
-    if (written == static_cast<long long>(line.size()) && flushToDisk(fd)) return true;
+    // A file takes fewer bytes than asked only at a full disk or a file-size limit, and sets no errno.
+    int error = written < 0 ? errno : ENOSPC;
+    if (written == static_cast<long long>(line.size())) {
+        if (flushToDisk(fd)) return 0;
+        error = errno;
+    }
     if (written != 0) cutTo(fd, before);
-    return false;
+    return error;
 }
 
 }  // namespace
@@ -129,15 +136,21 @@ bool StartLog(LogState& log, const std::string& directory, const Clock& clock) {
         fd = createNewFile(log.path);
         if (fd >= 0 || errno != EEXIST) break;
     }
-    if (fd < 0) return false;
-    if (!writeLine(fd, std::string(kHeader) + std::string(kLineEnd))) {
+    if (fd < 0) {
+        log.error = errno;
+        return false;
+    }
+    if (const int error = writeLine(fd, std::string(kHeader) + std::string(kLineEnd)); error != 0) {
         // The file is ours alone and holds nothing; leave no empty log behind.
         (void)::close(fd);
         removeFile(log.path);
+        log.error = error;
         return false;
     }
     log.fd = fd;
     log.open = true;
+    log.lost = false;
+    log.error = 0;
     return true;
 }
 
@@ -146,10 +159,28 @@ bool AppendLog(LogState& log, const std::string& room, const std::string& burner
     std::string row;
     row.reserve(room.size() + burner.size() + tank.size() + 4);
     row.append(room).append(";").append(burner).append(";").append(tank).append(kLineEnd);
-    return writeLine(log.fd, row);
+    if (writeLine(log.fd, row) != 0) return false;
+    // Deleting or replacing an open file makes no write fail: only its path tells.
+    if (!isFileAtPath(log.fd, log.path)) log.lost = true;
+    return !log.lost;
+}
+
+bool RenewLog(LogState& log, const std::string& directory, const Clock& clock) {
+    if (!log.lost) return false;
+    if (log.open) {
+        // The file is gone from its path; an error on closing it loses nothing that can be found.
+        (void)::close(log.fd);
+        log.fd = -1;
+        log.open = false;
+    }
+    // The folder went with the file when the user deleted it; it was the log's folder, so it is made
+    // again. A first start makes no folder: a mistyped one shows as a failed start.
+    (void)makeFolders(directory);
+    return StartLog(log, directory, clock);
 }
 
 bool StopLog(LogState& log) {
+    log.lost = false;
     if (!log.open) return false;
     // The descriptor is released even when close reports an error, so the log counts as closed either
     // way: keeping it "open" would send later rows to a descriptor that may by then name another file.

@@ -10,8 +10,10 @@ namespace vemro {
 // Process-wide; zero at program start. A log file is open exactly while `open` is set.
 struct LogState {
     bool open = false;
-    int fd = -1;       // the open file's descriptor
-    std::string path;  // the open file, or the one a failed start tried
+    int fd = -1;        // the open file's descriptor
+    std::string path;   // the open file, or the one a failed start tried
+    bool lost = false;  // the open file left its path: the next row goes to a new file (RenewLog)
+    int error = 0;      // the system's error number of the last failed start; 0 when it gave none
 };
 
 // The log file name for a start at `t`: "TempLog_D.M.Y_h_m_s.csv", numbers without leading zeros.
@@ -24,10 +26,18 @@ bool StartLog(LogState& log, const std::string& directory, const Clock& clock);
 
 // Writes the row "room;burner;tank" CR LF and flushes it to the disk. True when the whole row is on
 // the disk; false when no log is open or the write failed (the file then holds no part of the row).
-// The log stays open either way.
+// The log stays open either way. After the row it checks that the file is still the one at its path:
+// when the file was deleted, moved away or replaced (its folder too), the row went where nobody finds
+// it, so the result is false and `lost` is set.
 bool AppendLog(LogState& log, const std::string& room, const std::string& burner, const std::string& tank);
 
-// Closes the open log. True when it was closed; false when none was open or the close failed.
+// For a log whose file is lost: closes it and starts a new log file in `directory`, as StartLog does,
+// after creating the folder again when it is gone. True when the new log is open; `lost` stays set
+// until then, so the next call tries again. False and nothing done when the log is not lost.
+bool RenewLog(LogState& log, const std::string& directory, const Clock& clock);
+
+// Closes the open log. True when it was closed; false when none was open or the close failed. A lost
+// log ends with it: nothing renews it.
 bool StopLog(LogState& log);
 
 // True when a new file can be created in `directory` now; the probe file is removed again.

@@ -1,5 +1,7 @@
 // The polling cycle: what goes on the line, what the window shows, charts and logs, and every ending path.
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -348,9 +350,10 @@ TEST_F(PollingCycleTest, ALogThatCannotBeCreatedIsReportedInEveryCycle) {
     makeCycle(dir.str() + "/missing");
     cycle->run();
     cycle->run();
-    EXPECT_EQ(messageTexts(), (std::vector<std::string>{kLogStartFailedMessage, kLogStartFailedMessage}));
+    const std::string text = "Das Mitloggen der Daten konnte nicht gestartet werden.\r" + dir.str() +
+                             "/missing: Ordner nicht gefunden";
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{text, text}));
     EXPECT_EQ(window.messages[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(window.messages[0].text, "Das Mitloggen der Daten konnte nicht gestartet werden.");
     EXPECT_FALSE(log.open);
     EXPECT_EQ(window.samples.size(), 2u);
     EXPECT_TRUE(window.checked);
@@ -367,6 +370,53 @@ TEST_F(PollingCycleTest, AFailedRowIsReportedInEveryCycleAndTheLogStaysOpen) {
     EXPECT_EQ(window.messages[0].text, "Es ist ein Fehler beim Schreiben der Daten auf die Festplatte aufgetreten.");
     EXPECT_TRUE(log.open);
     EXPECT_TRUE(window.checked);
+}
+
+// The cycle after the one whose row found the file deleted writes into a new file, with no second
+// message, even with logging switched off meanwhile: only the row written into the deleted file is lost.
+TEST_F(PollingCycleTest, ADeletedLogIsReportedOnceAndTheRowsGoOnInANewFile) {
+    settings.LoggingEnabled = true;
+    const std::string folder = dir.str() + "/logs";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    makeCycle(folder);
+    cycle->run();
+    std::error_code refused;
+    std::filesystem::remove_all(folder, refused);
+    if (refused) GTEST_SKIP() << "the system refuses to delete an open file";
+    cycle->run();
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{kLogWriteFailedMessage}));
+    settings.LoggingEnabled = false;
+    cycle->run();
+    cycle->run();
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{kLogWriteFailedMessage}));
+    EXPECT_EQ(fileNames(folder), (std::vector<std::string>{"TempLog_5.3.2011_9_7_3.csv"}));
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n21;65;48\r\n");
+    EXPECT_EQ(window.samples.size(), 4u);
+}
+
+// A new log that cannot be made says so with its folder and reason in every cycle, and is tried again.
+TEST_F(PollingCycleTest, ADeletedLogWhoseFolderCannotBeMadeAgainIsTriedInEveryCycle) {
+    settings.LoggingEnabled = true;
+    const std::string folder = dir.str() + "/logs";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    makeCycle(folder);
+    cycle->run();
+    std::error_code refused;
+    std::filesystem::remove_all(folder, refused);
+    if (refused) GTEST_SKIP() << "the system refuses to delete an open file";
+    // a plain file where the folder was
+    std::ofstream(folder) << "x";
+    cycle->run();
+    cycle->run();
+    cycle->run();
+    const std::string startFailed =
+        std::string(kLogStartFailedMessage) + "\r" + folder + ": ein Teil des Pfades ist kein Ordner";
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{kLogWriteFailedMessage, startFailed, startFailed}));
+    EXPECT_FALSE(log.open);
+    std::filesystem::remove(folder);
+    cycle->run();
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n");
+    EXPECT_EQ(window.messages.size(), 3u);
 }
 
 TEST_F(PollingCycleTest, LoggingSwitchedOffWhileALogIsOpenKeepsWritingRows) {

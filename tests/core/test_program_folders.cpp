@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         LogFolderCase{"AbsoluteSettingStandsAsItIs", "/data/vemro", VEMRO_ABSOLUTE_LOGS, VEMRO_ABSOLUTE_LOGS},
         LogFolderCase{"RelativeSettingIsTakenFromTheSettingsFolder", "/data/vemro", "logs", "/data/vemro/logs"},
         LogFolderCase{"Windows1252SettingBecomesFolderText", "/data/vemro", "Verl\xE4ufe", VEMRO_UMLAUT_LOGS},
+        // On Linux the folder "Verläufe" that the UTF-8 spells; on Windows the same bytes, Windows-1252 there.
+        LogFolderCase{"Utf8SettingStaysFolderText", "/data/vemro", "Verl\xC3\xA4ufe", "/data/vemro/Verl\xC3\xA4ufe"},
         LogFolderCase{"SettingsFolderTextStaysAsItIs", "/data/Sch\xC3\xBCler", "logs", "/data/Sch\xC3\xBCler/logs"}),
     [](const ::testing::TestParamInfo<LogFolderCase>& info) { return std::string(info.param.name); });
 

@@ -18,7 +18,7 @@ namespace {
 #ifndef _WIN32
 TEST(SerialDevices, DefaultTableAndSettingsEntries) {
     DeviceMap map{{5, "/dev/serial/by-id/usb-rs485"}, {2, "ttySIM"}, {3, ""}, {17, "/dev/ttyUSB9"},
-                  {6, "/dev/Ger\xE4t"}, {7, "Ger\xE4t"}};
+                  {6, "/dev/Ger\xE4t"}, {7, "Ger\xE4t"}, {8, "/dev/Ger\xC3\xA4t"}};
     EXPECT_EQ(deviceForComPort(1, {}), "/dev/ttyS0");
     EXPECT_EQ(deviceForComPort(4, {}), "/dev/ttyS3");
     EXPECT_EQ(deviceForComPort(5, {}), "/dev/ttyUSB0");
@@ -37,6 +37,8 @@ TEST(SerialDevices, DefaultTableAndSettingsEntries) {
     // Entries are Windows-1252 text; the device is its UTF-8 name.
     EXPECT_EQ(deviceForComPort(6, map, "/opt/vemro"), "/dev/Ger\xC3\xA4t");
     EXPECT_EQ(deviceForComPort(7, map, "/opt/Verl\xC3\xA4ufe"), "/opt/Verl\xC3\xA4ufe/Ger\xC3\xA4t");
+    // An entry an editor saved as UTF-8 is the device it spells.
+    EXPECT_EQ(deviceForComPort(8, map, "/opt/vemro"), "/dev/Ger\xC3\xA4t");
 }
 
 TEST(SerialDevices, AccessGroupIsTheGroupThatMayReadAndWrite) {

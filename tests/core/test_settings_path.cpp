@@ -48,6 +48,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"LastByte", "\xFF", "\xC3\xBF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A value an editor saved as UTF-8 names the folder it spells; one that is no well-formed UTF-8 with
+// letters beyond ASCII is Windows-1252 text.
+struct EditorCase {
+    const char* name;
+    std::string value;  // the bytes in the settings file
+    std::string path;   // the UTF-8 name of the folder they name
+};
+
+void PrintTo(const EditorCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsPathEditor : public ::testing::TestWithParam<EditorCase> {};
+
+TEST_P(SettingsPathEditor, TakesUtf8AsUtf8AndAnythingElseAsWindows1252) {
+    EXPECT_EQ(pathFromSettingsText(GetParam().value).native(), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SettingsPathEditor,
+    ::testing::Values(
+        EditorCase{"Utf8Umlaut", "/home/user/Verl\xC3\xA4ufe", "/home/user/Verl\xC3\xA4ufe"},
+        EditorCase{"Utf8EuroAndCjk", "\xE2\x82\xAC/\xE4\xB8\xAD", "\xE2\x82\xAC/\xE4\xB8\xAD"},
+        EditorCase{"Utf8FourBytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        EditorCase{"Windows1252Umlaut", "/home/user/Verl\xE4ufe", "/home/user/Verl\xC3\xA4ufe"},
+        // one UTF-8 letter does not make the rest of a Windows-1252 value UTF-8
+        EditorCase{"MixedIsWindows1252", "\xC3\xA4\xE4", "\xC3\x83\xC2\xA4\xC3\xA4"},
+        EditorCase{"CutSequenceIsWindows1252", "a\xC3", "a\xC3\x83"},
+        EditorCase{"OverlongIsWindows1252", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        EditorCase{"SurrogateIsWindows1252", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        EditorCase{"AsciiIsTheSameEitherWay", "/var/log/vemro", "/var/log/vemro"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A name the settings file cannot hold: each character outside Windows-1252, and each byte that is no
 // UTF-8, is one "?".
 struct ShownCase {

@@ -4,8 +4,11 @@
 #endif
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
+#include "monitor/LogFileSystem.h"
 #include "monitor/TemperatureLog.h"
 #include "support/FailingWriter.h"
 #include "support/MonitorFakes.h"
@@ -163,6 +166,104 @@ TEST_F(TemperatureLogTest, AFailedWriteReportsFalseAndTheLogStaysOpen) {
     EXPECT_TRUE(log.open);
     EXPECT_FALSE(StartLog(log, dir.str(), clock));
     EXPECT_TRUE(StopLog(log));
+}
+
+// The system's answer for a file open as the log's: is it still the one at a path?
+TEST_F(TemperatureLogTest, AnOpenFileIsTheOneAtItsPathOnly) {
+    ASSERT_TRUE(StartLog(log, dir.str(), clock));
+    dir.write("other.csv", "x");
+    dir.write("plainfile", "x");
+    struct Case {
+        std::string path;
+        bool atPath;
+    };
+    for (const Case& c : {Case{log.path, true}, Case{pathOf("other.csv"), false}, Case{pathOf("missing.csv"), false},
+                          Case{pathOf("missing/log.csv"), false}, Case{pathOf("plainfile/log.csv"), false}}) {
+        EXPECT_EQ(isFileAtPath(log.fd, c.path), c.atPath) << c.path;
+    }
+}
+
+// A log file deleted, moved away or replaced while it is open, or its folder deleted: the row after it
+// reports the loss once, and the next row goes into a new file with its header, the folder made again.
+// Where the system refuses to delete or move an open file, the log simply keeps it.
+struct LostFileCase {
+    const char* name;
+    // Takes the open log file `file` away from its folder; false when the system refused.
+    bool (*takeAway)(const std::filesystem::path& file);
+    const char* renewedName;  // the new file's name, in the same second as the first
+};
+
+void PrintTo(const LostFileCase& c, std::ostream* os) { *os << c.name; }
+
+bool deleteFile(const std::filesystem::path& file) {
+    std::error_code refused;
+    return std::filesystem::remove(file, refused);
+}
+bool moveAway(const std::filesystem::path& file) {
+    std::error_code refused;
+    std::filesystem::rename(file, file.parent_path() / "kept.csv", refused);
+    return !refused;
+}
+bool replaceByAnother(const std::filesystem::path& file) {
+    const std::filesystem::path other = file.parent_path() / "other.tmp";
+    std::ofstream(other, std::ios::binary) << "someone else's";
+    std::error_code refused;
+    std::filesystem::rename(other, file, refused);
+    return !refused;
+}
+bool removeFolder(const std::filesystem::path& file) {
+    std::error_code refused;
+    std::filesystem::remove_all(file.parent_path(), refused);
+    return !refused;
+}
+
+class TemperatureLogLost : public TemperatureLogTest, public ::testing::WithParamInterface<LostFileCase> {};
+
+TEST_P(TemperatureLogLost, TheNextRowGoesIntoANewFile) {
+    const std::string folder = pathOf("logs");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    ASSERT_TRUE(StartLog(log, folder, clock));
+    ASSERT_TRUE(AppendLog(log, "1", "2", "3"));
+    const std::filesystem::path first = log.path;
+
+    if (!GetParam().takeAway(first)) {
+        EXPECT_TRUE(AppendLog(log, "4", "5", "6"));
+        EXPECT_FALSE(log.lost);
+        EXPECT_EQ(readBytes(first.string()), std::string(kHeaderLine) + "1;2;3\r\n4;5;6\r\n");
+        GTEST_SKIP() << "the system refuses to take an open file away";
+    }
+    EXPECT_FALSE(AppendLog(log, "4", "5", "6"));
+    EXPECT_TRUE(log.lost);
+    EXPECT_TRUE(log.open);
+    // a lost log is renewed only on purpose: the next row alone would go into the lost file again
+    EXPECT_FALSE(StartLog(log, folder, clock));
+
+    ASSERT_TRUE(RenewLog(log, folder, clock));
+    EXPECT_FALSE(log.lost);
+    EXPECT_EQ(log.path, (std::filesystem::path(folder) / GetParam().renewedName).string());
+    EXPECT_TRUE(AppendLog(log, "7", "8", "9"));
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "7;8;9\r\n");
+    // a log that is not lost is not renewed
+    EXPECT_FALSE(RenewLog(log, folder, clock));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TemperatureLogLost,
+    ::testing::Values(LostFileCase{"Removed", deleteFile, "TempLog_5.3.2011_9_7_3.csv"},
+                      LostFileCase{"MovedAway", moveAway, "TempLog_5.3.2011_9_7_3.csv"},
+                      LostFileCase{"ReplacedByAnotherFile", replaceByAnother, "TempLog_5.3.2011_9_7_3(2).csv"},
+                      LostFileCase{"FolderRemoved", removeFolder, "TempLog_5.3.2011_9_7_3.csv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TemperatureLogTest, AStopEndsALostLogForGood) {
+    ASSERT_TRUE(StartLog(log, dir.str(), clock));
+    if (!deleteFile(log.path)) GTEST_SKIP() << "the system refuses to delete an open file";
+    EXPECT_FALSE(AppendLog(log, "1", "2", "3"));
+    ASSERT_TRUE(log.lost);
+    EXPECT_TRUE(StopLog(log));
+    EXPECT_FALSE(log.lost);
+    EXPECT_FALSE(RenewLog(log, dir.str(), clock));
+    EXPECT_TRUE(fileNames(dir.path()).empty());
 }
 
 #ifdef _WIN32

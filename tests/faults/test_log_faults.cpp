@@ -74,6 +74,11 @@ private:
         QVERIFY(rig.chartRows() > chartRows);
     }
 
+    // The message of a failed start: the folder and the system's reason on its second line.
+    Shown startFailed(const std::string& reason) const {
+        return {std::string(kLogStartFailedMessage) + "\r" + rig_->logDir() + ": " + reason, MessageIcon::Warning};
+    }
+
     // With the folder writable again, the next cycle starts the log with its first row.
     void logStartsAgain() {
         FaultRig& rig = *rig_;
@@ -93,7 +98,7 @@ private slots:
         rig.switchOn();
         QVERIFY(rig.loggingIndicatorShown());
         for (int cycle = 0; cycle < 2; ++cycle) {
-            cyclePollsAndShows({{kLogStartFailedMessage, MessageIcon::Warning}});
+            cyclePollsAndShows({startFailed("Ordner nicht gefunden")});
             QVERIFY(!rig.program->log().open);
         }
         QVERIFY(!std::filesystem::exists(rig.logDir()));
@@ -118,7 +123,7 @@ private slots:
                     "tried");
             }
             for (int cycle = 0; cycle < 2; ++cycle) {
-                cyclePollsAndShows({{kLogStartFailedMessage, MessageIcon::Warning}});
+                cyclePollsAndShows({startFailed("keine Berechtigung")});
                 QVERIFY(!rig.program->log().open);
             }
         }
@@ -130,15 +135,18 @@ private slots:
     void diskFull_data() {
         QTest::addColumn<int>("goodRows");  // rows written before the disk is full
         QTest::addColumn<int>("room");      // bytes left on the disk then
-        QTest::addColumn<QString>("message");
-        QTest::newRow("full when the log starts") << 0 << 0 << QString(kLogStartFailedMessage);
-        QTest::newRow("full in the middle of a row") << 2 << 5 << QString(kLogWriteFailedMessage);
-        QTest::newRow("full at the end of a row") << 1 << 0 << QString(kLogWriteFailedMessage);
+        QTest::addColumn<bool>("atStart");  // the start fails (else a row)
+        QTest::newRow("full when the log starts") << 0 << 0 << true;
+        QTest::newRow("full in the middle of a row") << 2 << 5 << false;
+        QTest::newRow("full at the end of a row") << 1 << 0 << false;
     }
     void diskFull() {
         QFETCH(int, goodRows);
         QFETCH(int, room);
-        QFETCH(QString, message);
+        QFETCH(bool, atStart);
+        // The limit plays the full disk, and the reason names the limit.
+        const Shown shown = atStart ? startFailed("Grenze der Dateigr\xF6\xDF" "e erreicht")
+                                    : Shown{kLogWriteFailedMessage, MessageIcon::Warning};
         FaultRig& rig = *rig_;
         QVERIFY(rig.start());
         rig.switchOn();
@@ -153,7 +161,7 @@ private slots:
             // The disk fills up once the cycle holds the port: the port's lock file is written as it
             // opens, and a full disk before that keeps the port closed instead. Only the cycle runs
             // under the limit, so that the test's own output is never cut short.
-            cyclePollsAndShows({{message.toStdString(), MessageIcon::Warning}}, [&] {
+            cyclePollsAndShows({shown}, [&] {
                 FileSizeLimit full(size + static_cast<rlim_t>(room));
                 QTimer filling;
                 filling.setInterval(1);
