@@ -15,7 +15,8 @@ void drainCutAnswer(SerialPort& port, Pump& pump) {
     std::int64_t quiet = 0;
     std::string received;
     while (quiet < kDrainQuietPumps && spent < kDrainLimitPumps) {
-        const std::int64_t ran = pump.pumpUntil(std::min(kDrainQuietPumps - quiet, kDrainLimitPumps - spent), readable);
+        const std::int64_t left = std::min(kDrainQuietPumps - quiet, kDrainLimitPumps - spent);
+        const std::int64_t ran = pump.pumpUntil(left, readable);
         spent += ran;
         quiet += ran;
         received.clear();
