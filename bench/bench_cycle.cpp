@@ -101,6 +101,7 @@ public:
         if (!received.empty()) wakes.push_back({Steady::now(), 0});
         return error;
     }
+    PortError discardInput() override { return inner_.discardInput(); }
     Readiness readiness() const override { return inner_.readiness(); }
 
     std::int64_t transferred = 0;

@@ -51,6 +51,9 @@ public:
     virtual PortError write(std::string_view bytes) = 0;
     // `Input`: the bytes received since the last read, empty when nothing arrived; never waits.
     virtual PortError read(std::string& received) = 0;
+    // Drops every byte that has arrived and not been read, in the port's buffer and in the device's;
+    // never waits and is no read.
+    virtual PortError discardInput() = 0;
     // Lets a wait sleep until something arrives instead of reading after every pump. Whatever a
     // port answers here may change only while a pump processes events.
     virtual Readiness readiness() const { return Readiness::Unknown; }

@@ -194,4 +194,10 @@ PortError WinSerialPort::read(std::string& received) {
     return PortError::None;
 }
 
+PortError WinSerialPort::discardInput() {
+    if (gone_) return PortError::DeviceGone;
+    if (handle_ == nullptr) return PortError::NotOpen;
+    return ::PurgeComm(asHandle(handle_), PURGE_RXCLEAR) ? PortError::None : PortError::Io;
+}
+
 }  // namespace vemro

@@ -30,6 +30,8 @@ public:
     bool isOpen() const override;
     PortError write(std::string_view bytes) override;
     PortError read(std::string& received) override;
+    // PurgeComm: drops what the driver has received and not yet handed over.
+    PortError discardInput() override;
 
 private:
     // Applies the line settings and handshaking to the open device.

@@ -188,6 +188,14 @@ PortError QtSerialPort::read(std::string& received) {
     return PortError::None;
 }
 
+PortError QtSerialPort::discardInput() {
+    if (settleGone()) return PortError::DeviceGone;
+    if (!port_.isOpen()) return PortError::NotOpen;
+    if (port_.clear(QSerialPort::Input)) return PortError::None;
+    noteError(port_.error());
+    return settleGone() ? PortError::DeviceGone : PortError::Io;
+}
+
 Readiness QtSerialPort::readiness() const {
     // A read takes only what the port's notifier put into its buffer while events were processed.
     if (gone_ || !port_.isOpen()) return Readiness::Ready;

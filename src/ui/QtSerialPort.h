@@ -33,6 +33,8 @@ public:
     bool isOpen() const override;
     PortError write(std::string_view bytes) override;
     PortError read(std::string& received) override;
+    // Empties the port's buffer and the device's input queue (tcflush on POSIX).
+    PortError discardInput() override;
     // Ready once the port's notifier has taken bytes in, or when a read would fail.
     Readiness readiness() const override;
 

@@ -97,6 +97,30 @@ TEST_F(WinSerialPortTest, AReadReturnsAtOnceWithWhatHasArrived) {
     EXPECT_TRUE(isTemperatureAnswer(answer)) << answer;
 }
 
+// The rest of an answer that has arrived in the driver is gone after discardInput (PurgeComm), and
+// the next exchange reads only its own answer. The plant writes an answer in one piece, so once its
+// first byte has been read, the rest is waiting.
+TEST_F(WinSerialPortTest, DiscardDropsWhatHasArrived) {
+    WinSerialPort port;
+    ASSERT_EQ(openOn(port, *plantCom), PortError::None);
+    ASSERT_EQ(port.setInputLen(1), PortError::None);
+    ASSERT_EQ(port.write("\r2: tempraum\r"), PortError::None);
+    std::string received;
+    for (int i = 0; i < 100000 && received.empty(); ++i) {
+        pump.pump();
+        ASSERT_EQ(port.read(received), PortError::None);
+    }
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(port.discardInput(), PortError::None);
+    ASSERT_EQ(port.setInputLen(0), PortError::None);
+    ::Sleep(100);
+    EXPECT_EQ(port.read(received), PortError::None);
+    EXPECT_EQ(received, "");
+    ASSERT_TRUE(SendCommand(port, pump, "1: tempkessel"));
+    const std::string answer = ReceiveAnswer(port, pump);
+    EXPECT_TRUE(isTemperatureAnswer(answer)) << answer;
+}
+
 struct MisuseCase {
     const char* name;
     PortError (*step)(WinSerialPort& port, std::int16_t plantCom);
@@ -135,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }, PortError::AlreadyOpen},
         MisuseCase{"CloseClosed", [](WinSerialPort& p, std::int16_t) { return p.close(); }, PortError::NotOpen},
         MisuseCase{"WriteClosed", [](WinSerialPort& p, std::int16_t) { return p.write("x"); }, PortError::NotOpen},
+        MisuseCase{"DiscardClosed", [](WinSerialPort& p, std::int16_t) { return p.discardInput(); }, PortError::NotOpen},
         MisuseCase{"ReadClosed", [](WinSerialPort& p, std::int16_t) {
                        std::string r;
                        return p.read(r);

@@ -15,6 +15,7 @@
 #include "bus/PortSession.h"
 #include "bus/SerialLink.h"
 #include "support/RawPty.h"
+#include "support/SimulatedPlant.h"
 #include "ui/QtPump.h"
 #include "ui/QtSerialPort.h"
 
@@ -105,7 +106,7 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("one read with text after CR") << QStringList{"0:21\r5"} << QByteArray("21\r5");
         QTest::newRow("split over reads") << QStringList{"20:2", "40:1", "60:\r"} << QByteArray("21\r");
-        QTest::newRow("late answer of an earlier command") << QStringList{"0:19", "30:21\r"} << QByteArray("1921\r");
+        QTest::newRow("answer begun before the call") << QStringList{"0:2", "30:1\r"} << QByteArray("21\r");
         QTest::newRow("silent module") << QStringList{} << QByteArray();
         QTest::newRow("no carriage return") << QStringList{"10:21"} << QByteArray();
     }
@@ -128,6 +129,68 @@ private slots:
         }
         QtPump pump(1);  // time-out after about 100 ms
         QCOMPARE(QByteArray::fromStdString(vemro::ReceiveAnswer(port, pump)), answer);
+    }
+
+    // What the line holds before a command has gone out, in the device or already in the port's own
+    // buffer, and what arrives while it goes out, never starts the exchange's answer.
+    void staleBytesNeverStartAnExchange_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("waiting in the device") << "device";
+        QTest::newRow("taken into the port's buffer") << "buffer";
+        QTest::newRow("arriving while the command goes out") << "sending";
+    }
+    void staleBytesNeverStartAnExchange() {
+        QFETCH(QString, where);
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        QtSerialPort port;
+        mapToPeer(port, peer);
+        QCOMPARE(port.open(), PortError::None);
+        QtPump pump(20);  // the command "1: x" takes 200 ms to go out
+        QObject context;
+        if (where == "sending") {
+            QTimer::singleShot(40, &context, [&peer] { peer.send("19.5\r"); });
+        } else {
+            peer.send("19.5\r");
+            if (where == "buffer") QTRY_COMPARE(port.readiness(), vemro::Readiness::Ready);
+        }
+        QVERIFY(vemro::SendCommand(port, pump, "1: x"));
+        QCOMPARE(QByteArray::fromStdString(peer.receive()), QByteArray("\r1: x\r"));
+        peer.send("21\r");
+        QCOMPARE(QByteArray::fromStdString(vemro::ReceiveAnswer(port, pump)), QByteArray("21\r"));
+    }
+
+    // A module that sends its answer one byte at a time (vemro-modsim --trickle): an answer is taken
+    // whole or missed, and the tail of a cut one never becomes the answer to the retry.
+    void tricklingModuleGivesWholeAnswersOrNone_data() {
+        QTest::addColumn<QString>("seconds");  // between the bytes
+        QTest::addColumn<bool>("inTime");      // the five bytes of "18.0\r" arrive before the time-out
+        QTest::newRow("a byte every 0.4 s") << "0.4" << false;
+        QTest::newRow("a byte every 0.1 s") << "0.1" << true;
+    }
+    void tricklingModuleGivesWholeAnswersOrNone() {
+        QFETCH(QString, seconds);
+        QFETCH(bool, inTime);
+        // A plant this slow keeps the room at its starting 18.0 degrees for the whole test.
+        vemro::test::SimulatedPlant plant({"--heater-address", "1", "--controller-address", "2", "--speed", "0.001",
+                                           "--trickle", seconds});
+        QVERIFY(!plant.device().isEmpty());
+        QtSerialPort com;
+        com.setDeviceMap({{kCom, plant.device().toStdString()}}, {});
+        QCOMPARE(com.setSettings("19200,N,8,1"), PortError::None);
+        QCOMPARE(com.setCommPort(kCom), PortError::None);
+        QCOMPARE(com.open(), PortError::None);
+        QtPump pump;  // the default pace: an answer is given up about a second after its command
+        int whole = 0;
+        for (int exchange = 1; exchange <= 3; ++exchange) {
+            QVERIFY(vemro::SendCommand(com, pump, "2: tempraum"));
+            const std::string answer = vemro::ReceiveAnswer(com, pump);
+            // A machine stalled for over a second may still see a slow answer whole; never a part.
+            if (!answer.empty()) QCOMPARE(QByteArray::fromStdString(answer), QByteArray("18.0\r"));
+            whole += answer.empty() ? 0 : 1;
+        }
+        if (inTime) QCOMPARE(whole, 3);
+        QCOMPARE(com.close(), PortError::None);
     }
 
     void readinessSaysWhatAReadWouldBring_data() {

@@ -177,10 +177,10 @@ private slots:
         QVERIFY(rig.queuedCallHandled());
     }
 
-    // Answers that come later than their exchange's time-out: the first query misses once and its
-    // retry takes the first answer; from then on each exchange takes the answer to the one before it,
-    // and the last answer waits in the line for the next cycle.
-    void lateAnswersRunIntoTheNextExchange() {
+    // Answers that come later than their exchange's time-out arrive while the retry goes out and are
+    // dropped with whatever came before its closing carriage return: no exchange takes the answer to
+    // the one before it. Every query misses, and the seventh miss stops refreshing without a row.
+    void lateAnswersAreNeverTakenForTheNextExchange() {
         FaultRig& rig = *rig_;
         rig.pumpQuantumUs = 10;
         std::string settings = rig.standardSettings();
@@ -191,38 +191,15 @@ private slots:
         rig.switchOn();
 
         QVERIFY(rig.cycle());
-        QCOMPARE(rig.takeShown(), std::vector<Shown>{});
-        QVERIFY(rig.refreshing());
-        QCOMPARE(rig.window->pollingCycle().missedAnswers(), std::int16_t(1));
-        QCOMPARE(rig.faultShows.count, 1);
+        QCOMPARE(rig.takeShown(), (std::vector<Shown>{{kNoMoreValuesMessage, MessageIcon::Warning}}));
+        QVERIFY(rig.refreshOff());
+        QVERIFY(rig.faultShows.count > 0);
+        QVERIFY(rig.logFiles().empty());
         const QString burner = QString(kLongAddress) + ": tempbrenner";
-        const QString tank = QString(kLongAddress) + ": tempkessel";
-        QTRY_COMPARE_WITH_TIMEOUT(rig.plant->count("TX"), 4, 10000);
-        const std::vector<test::Exchange> exchanges = rig.plant->takeNew();
-        QCOMPARE(test::FaultPlant::texts(exchanges, "RX"), (QStringList{burner, burner, tank, "2: tempraum"}));
-        QStringList answers;
-        for (const QString& tx : test::FaultPlant::texts(exchanges, "TX"))
-            answers << FaultRig::shownValue(test::FaultPlant::decoded(tx));
-        QCOMPARE(rig.caption("lbl_tempbrenner"), answers[0]);
-        QCOMPARE(rig.caption("lbl_tempkessel"), answers[1]);
-        QCOMPARE(rig.caption("lbl_tempraum"), answers[2]);
-        QCOMPARE(FaultRig::logLines(rig.logFiles().at(0)), FaultRig::withHeader({rig.shownRow()}));
-
-        // The answer left in the line starts the next cycle's first answer; once it is taken, the
-        // labels show what the modules answer.
-        QVERIFY(rig.plant->control("late 0"));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.plant->count("CTL"), 1, 10000);
-        QVERIFY(rig.cycle());
-        QCOMPARE(rig.takeShown(), std::vector<Shown>{});
-        QCOMPARE(rig.caption("lbl_tempbrenner"), answers[3]);
-        rig.plant->takeNew();
-        QVERIFY(rig.cycle());
-        QCOMPARE(rig.takeShown(), std::vector<Shown>{});
-        const auto answered = FaultRig::answeredCaptions(rig.plant->takeNew());
-        QCOMPARE(answered.size(), std::size_t(3));
-        for (const auto& [label, value] : answered) QCOMPARE(rig.caption(label.toLatin1().constData()), value);
-        QCOMPARE(FaultRig::logLines(rig.logFiles().at(0)).size(), 4);
+        QCOMPARE(test::FaultPlant::texts(rig.plant->takeNew(), "RX"), QStringList(7, burner));
         QVERIFY(rig.queuedCallHandled());
+
+        recoversAfter("late 0");
     }
 };
 

@@ -115,6 +115,7 @@ public:
         received.clear();
         return PortError::None;
     }
+    PortError discardInput() override { return PortError::None; }
 
 private:
     std::int16_t number_ = 0;

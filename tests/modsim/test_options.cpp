@@ -37,7 +37,7 @@ TEST(Options, EveryOptionLandsInItsField) {
                                           "--speed", "60", "--setpoint=19.5", "--outside", "-10", "--running",
                                           "--silent", "controller", "--silent-after", "3", "--late", "1500",
                                           "--garbage", "--no-cr", "--flood", "100", "--drop-gap-us", "200",
-                                          "--hangup-after", "4", "--help"});
+                                          "--hangup-after", "4", "--trickle", "0.4", "--help"});
     ASSERT_EQ(p.error, "");
     const Options& o = p.options;
     EXPECT_EQ(o.settingsFile, "/x/E.ini");
@@ -58,6 +58,7 @@ TEST(Options, EveryOptionLandsInItsField) {
     EXPECT_EQ(o.faults.floodBytes, 100u);
     EXPECT_EQ(o.faults.dropGapMicros, 200);
     EXPECT_EQ(o.faults.hangupAfter, 4);
+    EXPECT_EQ(o.faults.trickleMicros, 400000);
     EXPECT_TRUE(o.help);
 }
 
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--silent", "off"}, std::vector<std::string>{"--silent", "everyone"},
                       std::vector<std::string>{"--garbage=1"}, std::vector<std::string>{"--hangup-after", "0"},
                       std::vector<std::string>{"--flood", "0"}, std::vector<std::string>{"--flood", "99999999999"},
-                      std::vector<std::string>{"--outside", "20x"}));
+                      std::vector<std::string>{"--outside", "20x"}, std::vector<std::string>{"--trickle", "-0.1"},
+                      std::vector<std::string>{"--trickle", "61"}, std::vector<std::string>{"--trickle", "slow"}));
 
 class SettingsFile : public ::testing::Test {
 protected:
@@ -145,7 +147,8 @@ TEST(ControlCommand, FaultSwitches) {
         {"garbage on", Kind::Garbage, 0, true}, {"garbage off", Kind::Garbage, 0, false},
         {"nocr on", Kind::NoCr, 0, true},       {"  nocr off \r", Kind::NoCr, 0, false},
         {"hangup", Kind::Hangup, 0, false},     {"reopen", Kind::Reopen, 0, false},
-        {"quit", Kind::Quit, 0, false},
+        {"quit", Kind::Quit, 0, false},         {"trickle 0.4", Kind::Trickle, 400000, false},
+        {"trickle 0", Kind::Trickle, 0, false},
     };
     for (const Case& c : cases) {
         const ControlCommand got = parseControlCommand(c.line);
@@ -186,7 +189,7 @@ TEST(ControlCommand, SetTakesAnOptionalModuleATagAndTheRestAsValue) {
 
 TEST(ControlCommand, NonsenseIsRefusedWithAReason) {
     for (const char* line : {"", "bogus", "late", "late soon", "late -5", "flood 1e3", "garbage yes", "silent",
-                             "silent everybody", "hangup now", "quit please", "set", "set heater"}) {
+                             "silent everybody", "hangup now", "quit please", "set", "set heater", "trickle", "trickle 99"}) {
         const ControlCommand got = parseControlCommand(line);
         EXPECT_EQ(got.kind, Kind::Invalid) << line;
         EXPECT_NE(got.error, "") << line;
@@ -200,6 +203,7 @@ TEST(HelpText, NamesEveryOptionAndControlCommand) {
           "--setpoint", "--outside", "--running", "--silent", "--silent-after", "--late", "--garbage", "--no-cr",
           "--flood", "--drop-gap-us", "--hangup-after", "--help", "silent all|heater|controller|off", "late MS",
           "garbage on|off", "nocr on|off", "flood BYTES", "dropgap US", "hangup", "reopen", "set [heater|controller]",
+          "--trickle", "trickle SECONDS",
           "quit", "tempbrenner", "reglertyp", "anlauf"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }

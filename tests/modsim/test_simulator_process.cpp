@@ -384,6 +384,30 @@ TEST(SimulatorProcess, LateAnswerArrivesIntoTheNextExchange) {
     EXPECT_GE(Clock::now() - sent, 800ms);
 }
 
+// Byte k of a trickling answer cannot arrive before k gaps have passed since the message, however
+// slow we are to see it; "trickle 0" sends the rest at once.
+TEST(SimulatorProcess, TrickleSendsOneByteAtATime) {
+    TempDir dir;
+    const std::string fifo = dir / "control";
+    Session s({"--trickle", "0.2", "--control", fifo});
+    ControlFifo control(fifo);
+    const auto sent = Clock::now();
+    s.line.message("1: gluehzeit ?");
+    std::string got;
+    for (int k = 1; k <= 3; ++k) {
+        got += s.line.readFor(kTimeout, 1);
+        EXPECT_EQ(got.size(), static_cast<std::size_t>(k));
+        EXPECT_GE(Clock::now() - sent, k * 200ms) << k;
+    }
+    EXPECT_EQ(got, "30\r");
+
+    control.send("trickle 30");
+    s.line.message("1: gluehzeit ?");
+    EXPECT_EQ(s.line.readFor(kQuiet), "");
+    control.send("trickle 0");
+    EXPECT_EQ(s.line.readFor(kTimeout, 3), "30\r");
+}
+
 TEST(SimulatorProcess, AnswersWithoutCarriageReturn) {
     Session s({"--no-cr"});
     s.line.message("1: gluehzeit ?");

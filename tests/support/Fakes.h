@@ -128,6 +128,17 @@ public:
         return PortError::None;
     }
 
+    // Drops what has arrived by now; counted apart from the reads.
+    PortError discardInput() override {
+        if (!open_) return PortError::NotOpen;
+        ++discards;
+        while (!pending_.empty() && pending_.front().atPump <= pump_.count()) {
+            discarded += pending_.front().text;
+            pending_.pop_front();
+        }
+        return PortError::None;
+    }
+
     Readiness readiness() const override {
         if (!tellsReadiness) return Readiness::Unknown;
         if (!open_ || readError != PortError::None) return Readiness::Ready;
@@ -139,6 +150,8 @@ public:
     int handshaking = -1;
     int inputMode = -1;
     std::int64_t reads = 0;
+    int discards = 0;
+    std::string discarded;  // what the discards dropped, in order
 
 private:
     struct Delivery {

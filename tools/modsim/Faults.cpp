@@ -84,6 +84,13 @@ bool parseReal(std::string_view text, double min, double max, double& out) {
     return true;
 }
 
+bool parseTrickleSeconds(std::string_view text, std::int64_t& micros) {
+    double seconds = 0;
+    if (!parseReal(text, 0, kMaxTrickleSeconds, seconds)) return false;
+    micros = std::llround(seconds * 1e6);
+    return true;
+}
+
 ControlCommand parseControlCommand(std::string_view line) {
     std::string_view rest = trim(line);
     const std::string_view word = takeWord(rest);
@@ -113,6 +120,12 @@ ControlCommand parseControlCommand(std::string_view line) {
     if (word == "late") return withNumber(Kind::Late, arg, kMaxLateMillis, word);
     if (word == "flood") return withNumber(Kind::Flood, arg, static_cast<std::int64_t>(kMaxFloodBytes), word);
     if (word == "dropgap") return withNumber(Kind::DropGap, arg, kMaxDropGapMicros, word);
+    if (word == "trickle") {
+        ControlCommand c;
+        if (!parseTrickleSeconds(arg, c.number)) return invalid("trickle takes seconds from 0 to 60");
+        c.kind = Kind::Trickle;
+        return c;
+    }
     if (word == "garbage") return onOff(Kind::Garbage, arg, word);
     if (word == "nocr") return onOff(Kind::NoCr, arg, word);
 

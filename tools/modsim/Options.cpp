@@ -67,6 +67,10 @@ const std::vector<OptionEntry>& optionTable() {
          }},
         {"--drop-gap-us", true,
          [](Options& o, const std::string& v) { return wholeNumber(v, 0, kMaxDropGapMicros, o.faults.dropGapMicros); }},
+        {"--trickle", true,
+         [](Options& o, const std::string& v) {
+             return parseTrickleSeconds(v, o.faults.trickleMicros) ? std::string() : "expects seconds from 0 to 60";
+         }},
         {"--hangup-after", true,
          [](Options& o, const std::string& v) { return wholeNumber(v, 1, INT64_MAX, o.faults.hangupAfter); }},
     };
@@ -177,6 +181,9 @@ Faults:
   --flood BYTES              on each message that would be answered, send BYTES bytes without any CR
   --drop-gap-us US           a character arriving less than US microseconds after the previous one
                              is lost (the bytes of one burst count as arriving together)
+  --trickle SECONDS          answers leave one byte at a time, SECONDS apart (the first SECONDS after
+                             the answer was due), as from a very slow module; its TX line comes when
+                             the answer's first byte leaves
   --hangup-after N           after N answers the device disappears: once the program has read the
                              last answer (or after a second), the pty closes and the link goes
   --help                     this text
@@ -188,6 +195,7 @@ Control commands (one per line on the --control FIFO):
   nocr on|off                as --no-cr
   flood BYTES                as --flood; 0 ends it
   dropgap US                 as --drop-gap-us; 0 ends it
+  trickle SECONDS            as --trickle; 0 ends it, and what is still trickling leaves at once
   hangup                     the device disappears now
   reopen                     a new pty appears (the old one, if any, disappears): its path is
                              printed as a new line on stdout and the link points to it

@@ -74,6 +74,7 @@ void Simulator::run(int stopFd) {
     while (!quit_) {
         advancePlant();
         sendDue();
+        trickleDue();
         writeOutput();
         checkHangup();
 
@@ -114,6 +115,7 @@ int Simulator::pollTimeoutMillis() const {
     const std::int64_t now = nowMicros();
     std::int64_t wait = lastPlantMicros_ + kPlantTickMicros - now;
     if (!pending_.empty()) wait = std::min(wait, pending_.front().dueMicros - now);
+    if (!trickle_.empty()) wait = std::min(wait, nextTrickleMicros_ - now);
     // Round up, so that the loop never wakes just before a due time and spins until it.
     std::int64_t millis = std::max<std::int64_t>(0, (wait + 999) / 1000);
     if (hangupArmedAt_ >= 0) millis = std::min(millis, kHangupCheckMillis);
@@ -173,20 +175,46 @@ void Simulator::sendDue() {
     while (!pending_.empty() && pending_.front().dueMicros <= now) {
         Pending reply = std::move(pending_.front());
         pending_.pop_front();
-        if (reply.flood) {
-            transcript_.write(nowMillis(), "FLOOD", std::to_string(reply.bytes.size()) + " bytes without CR");
+        if (faults_.trickleMicros > 0 && !reply.flood) {
+            if (trickle_.empty()) nextTrickleMicros_ = now + faults_.trickleMicros;
+            trickle_.push_back(std::move(reply.bytes));
         } else {
-            transcript_.write(nowMillis(), "TX", reply.bytes);
-        }
-        if (output_.size() - outputOffset_ + reply.bytes.size() > kMaxQueuedOutput) {
-            note("output dropped: the program is not reading");
-        } else {
-            output_ += reply.bytes;
+            if (reply.flood) {
+                transcript_.write(nowMillis(), "FLOOD", std::to_string(reply.bytes.size()) + " bytes without CR");
+            } else {
+                transcript_.write(nowMillis(), "TX", reply.bytes);
+            }
+            putOut(reply.bytes);
         }
         ++answersSent_;
         if (faults_.hangupAfter >= 0 && answersSent_ >= faults_.hangupAfter && hangupArmedAt_ < 0) {
             hangupArmedAt_ = now;
         }
+    }
+}
+
+void Simulator::trickleDue() {
+    const std::int64_t now = nowMicros();
+    const bool ended = faults_.trickleMicros <= 0;
+    while (!trickle_.empty() && (ended || nextTrickleMicros_ <= now)) {
+        const std::string& answer = trickle_.front();
+        if (trickleOffset_ == 0) transcript_.write(nowMillis(), "TX", answer);
+        const std::size_t count = ended ? answer.size() - trickleOffset_ : 1;
+        putOut(answer.substr(trickleOffset_, count));
+        trickleOffset_ += count;
+        if (trickleOffset_ >= answer.size()) {
+            trickle_.pop_front();
+            trickleOffset_ = 0;
+        }
+        if (!ended) nextTrickleMicros_ += faults_.trickleMicros;
+    }
+}
+
+void Simulator::putOut(const std::string& bytes) {
+    if (output_.size() - outputOffset_ + bytes.size() > kMaxQueuedOutput) {
+        note("output dropped: the program is not reading");
+    } else {
+        output_ += bytes;
     }
 }
 
@@ -233,6 +261,8 @@ void Simulator::hangup() {
     output_.clear();
     outputOffset_ = 0;
     pending_.clear();
+    trickle_.clear();
+    trickleOffset_ = 0;
     framer_ = LineFramer();
     note("hangup: the device is gone");
 }
@@ -302,6 +332,9 @@ void Simulator::executeControl(std::string_view line) {
         break;
     case Kind::DropGap:
         gap_.setGap(c.number);
+        break;
+    case Kind::Trickle:
+        faults_.trickleMicros = c.number;
         break;
     case Kind::Hangup:
         hangup();

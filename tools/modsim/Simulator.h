@@ -50,6 +50,10 @@ private:
     void handleMessage(const FramedLine& line);
     bool isSilent(ModuleId module) const;
     void sendDue();
+    // Puts out the trickling answers' bytes that are due; all of them when the fault has ended.
+    void trickleDue();
+    // Appends to what goes to the master, unless the program has left too much unread.
+    void putOut(const std::string& bytes);
     void writeOutput();
     void checkHangup();
     void hangup();
@@ -76,6 +80,9 @@ private:
     std::string output_;  // bytes not yet written to the master, from outputOffset_ on
     std::size_t outputOffset_ = 0;
     std::deque<Pending> pending_;  // answers not yet due, in order of their due time
+    std::deque<std::string> trickle_;  // due answers leaving a byte at a time, from trickleOffset_ on
+    std::size_t trickleOffset_ = 0;
+    std::int64_t nextTrickleMicros_ = 0;  // when the next trickling byte leaves
     std::int64_t answersGiven_ = 0;
     std::int64_t answersSent_ = 0;
     std::int64_t hangupArmedAt_ = -1;  // when the last answer before a hang-up went out; -1: none
