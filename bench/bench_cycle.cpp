@@ -1,6 +1,7 @@
 // Measures full polling cycles against vemro-modsim: their time next to their counted pumps and bytes on the line.
 #include <QApplication>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -149,8 +150,10 @@ bench::Cost floorCost(const std::vector<Wake>& wakes, Steady::time_point cycleSt
             pollfd fds[] = {{timer, POLLIN, 0}, {line.slave(), POLLIN, 0}, {wakeup, POLLIN, 0}};
             while (poll(fds, 3, -1) < 0) {
             }
+            // The wait may end for the line instead (EAGAIN then); a timer that fails otherwise ends
+            // the replay rather than spinning on it.
             std::uint64_t expirations = 0;
-            (void)::read(timer, &expirations, sizeof expirations);
+            if (::read(timer, &expirations, sizeof expirations) < 0 && errno != EAGAIN) break;
             for (std::size_t left = wake.bytes; left > 0;) {
                 const ssize_t n = ::write(line.slave(), bytes.data(), std::min(left, bytes.size()));
                 if (n <= 0) break;

@@ -63,7 +63,8 @@ std::thread writeAt(const vemro::test::RawPty& pty, Clock::time_point at, Clock:
     return std::thread([&pty, at, &written] {
         std::this_thread::sleep_until(at);
         written = Clock::now();
-        (void)::write(pty.master(), "21\r", 3);
+        // The reader then gets no answer and ends the measurement; this says why.
+        if (::write(pty.master(), "21\r", 3) != 3) std::perror("bench_pump: write to the pseudo-terminal");
     });
 }
 
@@ -102,9 +103,9 @@ ReadLatencies readLatencies(vemro::ui::QtPump& pump) {
         const bool arrived = poll(&fd, 1, 1000) == 1;
         const auto seen = Clock::now();
         char buffer[16];
-        if (arrived) (void)::read(bare.slave(), buffer, sizeof buffer);
+        const bool read = arrived && ::read(bare.slave(), buffer, sizeof buffer) > 0;
         bareWriter.join();
-        if (answer != "21\r" || !arrived) return {};
+        if (answer != "21\r" || !read) return {};
         latencies.pump.push_back(pumpMs);
         latencies.floor.push_back(milliseconds(seen - written));
     }

@@ -10,8 +10,8 @@ namespace vemro {
 ProgramFolders currentProgramFolders() {
     const std::string programDir = applicationFolder();
     const ProgramFolders folders = findProgramFolders(
-        programDir, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString(),
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString());
+        programDir, folderText(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)),
+        folderText(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
     prepareProgramFolders(folders, programDir);
     return folders;
 }

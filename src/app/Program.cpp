@@ -9,13 +9,15 @@
 
 namespace vemro {
 
-std::string applicationFolder() {
+std::string folderText(const QString& folder) {
 #ifdef _WIN32
-    return settingsTextFromPath(QCoreApplication::applicationDirPath().toStdWString());
+    return settingsTextFromPath(folder.toStdWString());
 #else
-    return QCoreApplication::applicationDirPath().toStdString();
+    return folder.toStdString();
 #endif
 }
+
+std::string applicationFolder() { return folderText(QCoreApplication::applicationDirPath()); }
 
 Program::Program(std::string settingsDir, std::string logDir)
     : programDir_(applicationFolder()),

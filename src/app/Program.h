@@ -1,6 +1,7 @@
 // The process-wide state of the running program: the settings globals, the log, the pump, its folders.
 #pragma once
 
+#include <QString>
 #include <string>
 
 #include "config/Settings.h"
@@ -10,8 +11,11 @@
 
 namespace vemro {
 
-// The folder of the running program's executable as the core's file functions take folders: UTF-8 on
-// Linux, Windows-1252 text on Windows.
+// A folder as the core's file functions take folders: UTF-8 on Linux, Windows-1252 text on Windows
+// (converted from the wide path, never through the system's ANSI code page).
+std::string folderText(const QString& folder);
+
+// The folder of the running program's executable, as folderText gives it.
 std::string applicationFolder();
 
 // Lives from start-up to the end of the program; one at a time.

@@ -14,7 +14,8 @@ namespace {
 constexpr char kSettingsFileName[] = "Einstellungen.ini";
 
 // A folder as the core's file functions take it: on Windows they read it as Windows-1252 text, as they
-// do a settings value, and convert it to the wide path; elsewhere it is UTF-8.
+// do a settings value, and convert it to the wide path; elsewhere it is UTF-8. Never through the
+// system's ANSI code page, which on a Polish, Russian or Japanese Windows is not Windows-1252.
 std::string folderText(const std::filesystem::path& path) {
 #ifdef _WIN32
     return settingsTextFromPath(path);
@@ -35,9 +36,8 @@ std::filesystem::path folderPath(const std::string& text) {
 }  // namespace
 
 std::string installedSettingsSeed(const std::string& programDir) {
-    return (std::filesystem::path(programDir) / ".." / "share" / kPackageName / kSettingsFileName)
-        .lexically_normal()
-        .string();
+    return folderText((folderPath(programDir) / ".." / "share" / kPackageName / kSettingsFileName)
+                          .lexically_normal());
 }
 
 ProgramFolders findProgramFolders(const std::string& programDir, const std::string& userConfigDir,
@@ -46,21 +46,21 @@ ProgramFolders findProgramFolders(const std::string& programDir, const std::stri
     // unpacked copy. Asking whether the program's folder is writable would not: root may write to
     // /usr/bin, and a copy on a read-only medium is still meant to be run as it is.
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(installedSettingsSeed(programDir), ignored)) {
+    if (!std::filesystem::is_regular_file(folderPath(installedSettingsSeed(programDir)), ignored)) {
         return {programDir, defaultLogDirectory(programDir), false};
     }
-    return {(std::filesystem::path(userConfigDir) / kPackageName).string(),
-            (std::filesystem::path(userDataDir) / kPackageName).string(), true};
+    return {folderText(folderPath(userConfigDir) / kPackageName),
+            folderText(folderPath(userDataDir) / kPackageName), true};
 }
 
 void prepareProgramFolders(const ProgramFolders& folders, const std::string& programDir) {
     if (!folders.installed) return;
     std::error_code ignored;
-    std::filesystem::create_directories(folders.settingsDir, ignored);
-    std::filesystem::create_directories(folders.logDir, ignored);
+    std::filesystem::create_directories(folderPath(folders.settingsDir), ignored);
+    std::filesystem::create_directories(folderPath(folders.logDir), ignored);
     // skip_existing: the user's own file, once there, is never replaced by the seed.
-    std::filesystem::copy_file(installedSettingsSeed(programDir),
-                               std::filesystem::path(folders.settingsDir) / kSettingsFileName,
+    std::filesystem::copy_file(folderPath(installedSettingsSeed(programDir)),
+                               folderPath(folders.settingsDir) / kSettingsFileName,
                                std::filesystem::copy_options::skip_existing, ignored);
 }
 

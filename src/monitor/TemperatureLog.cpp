@@ -91,7 +91,11 @@ bool fileSize(int fd, long long& size) {
     return true;
 }
 bool flushToDisk(int fd) { return ::fdatasync(fd) == 0; }
-void cutTo(int fd, long long size) { (void)::ftruncate(fd, static_cast<off_t>(size)); }
+void cutTo(int fd, long long size) {
+    // Again when a signal interrupts it; any other refusal (an I/O error) leaves nothing more to try.
+    while (::ftruncate(fd, static_cast<off_t>(size)) != 0 && errno == EINTR) {
+    }
+}
 
 #endif
 

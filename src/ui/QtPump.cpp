@@ -123,8 +123,9 @@ private:
         if (fd_ >= 0) {
             auto* notifier = new QSocketNotifier(fd_, QSocketNotifier::Read, QCoreApplication::instance());
             QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] {
+                // Only a wake-up that read an expiry disarms; a spurious one leaves the timer set.
                 std::uint64_t expirations = 0;
-                (void)::read(fd_, &expirations, sizeof expirations);
+                if (::read(fd_, &expirations, sizeof expirations) != ssize_t{sizeof expirations}) return;
                 armed_.reset();
             });
             source_ = notifier;

@@ -108,7 +108,7 @@ TEST_F(PollingCycleTest, NormalCycleFillsTheLabelsChartsAndLogs) {
     EXPECT_EQ(window.caption("lbl_tempraum"), "21");
     EXPECT_EQ(window.samples, (std::vector<Sample>{{21, 65, 48}}));
     ASSERT_TRUE(log.open);
-    EXPECT_EQ(log.path, (dir.path() / "TempLog_5.3.2011_9_7_3.csv").string());
+    EXPECT_EQ(log.path, test::folderText(dir.path() / "TempLog_5.3.2011_9_7_3.csv"));
     EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n");
 
     // the green flash of the cycle start; refreshing stays on

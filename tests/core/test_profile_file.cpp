@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadIni, MissingFileOrFolderReadsEmpty) {
     test::TempDir dir;
     EXPECT_EQ(ReadIni(dir.str(), kBase, "A", "k"), "");
-    EXPECT_EQ(ReadIni((dir.path() / "missing").string(), kBase, "A", "k"), "");
+    EXPECT_EQ(ReadIni(test::folderText(dir.path() / "missing"), kBase, "A", "k"), "");
     EXPECT_EQ(ProfileSnapshot(dir.str(), kBase).value("A", "k"), "");
 }
 
@@ -301,7 +301,7 @@ TEST_F(WriteIniFile, WithoutAFolderWritesInTheCurrentOneAndLeavesNoTemporaryFile
 
 TEST_F(WriteIniFile, FailsWhenTheFolderIsMissing) {
     const fs::path missing = dir.path() / "missing" / "deeper";
-    EXPECT_FALSE(WriteIni(missing.string(), kBase, "Programm", "COMPort", "12"));
+    EXPECT_FALSE(WriteIni(test::folderText(missing), kBase, "Programm", "COMPort", "12"));
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
 }
 
@@ -428,7 +428,7 @@ TEST_F(WriteIniFile, ThroughADanglingLinkCreatesTheFileWhereItPoints) {
         std::string link;        // where the settings file's link points
         std::string secondLink;  // where "second" points, when it is a link
         std::string created;     // the file in the end, below the folder
-    } cases[] = {{"absolute", (dir.path() / "real" / "a.ini").string(), "", "real/a.ini"},
+    } cases[] = {{"absolute", test::folderText(dir.path() / "real" / "a.ini"), "", "real/a.ini"},
                  {"relative", "real/b.ini", "", "real/b.ini"},
                  {"through a second link", "second", "real/c.ini", "real/c.ini"}};
     for (const auto& c : cases) {

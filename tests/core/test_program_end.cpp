@@ -144,7 +144,7 @@ TEST_F(ProgramEndTest, JaWhenIdleClosesAtOnce) {
 }
 
 TEST_F(ProgramEndTest, FailedSaveWarnsWithThePathAndTheProgramStillEnds) {
-    settings.SettingsDir = (dir.path() / "gone").string();
+    settings.SettingsDir = test::folderText(dir.path() / "gone");
     EXPECT_TRUE(end.requestClose());
     ASSERT_EQ(window.messages.size(), 2u);
     EXPECT_EQ(window.messages[1].text,

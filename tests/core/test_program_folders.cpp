@@ -29,7 +29,7 @@ std::string slashes(std::string path) {
 TEST(ProgramFolders, BuildFolderKeepsEverythingBesideTheProgram) {
     TempDir root;
     fs::create_directories(root.path() / "build" / "bin");
-    const std::string programDir = (root.path() / "build" / "bin").string();
+    const std::string programDir = test::folderText(root.path() / "build" / "bin");
     const ProgramFolders folders =
         findProgramFolders(programDir, root.str() + "/home/.config", root.str() + "/home/.local/share");
     EXPECT_FALSE(folders.installed);
@@ -46,15 +46,18 @@ TEST(ProgramFolders, BuildFolderKeepsEverythingBesideTheProgram) {
 
 TEST(ProgramFolders, InstalledProgramUsesTheUsersFolders) {
     TempDir root;
-    const fs::path prefix = root.path() / "usr";
+    // Installed below a folder whose name is not ASCII: on Windows its Windows-1252 text must name the
+    // same folder under every ANSI code page (scripts/windows-core-tests.sh runs several).
+    const fs::path prefix = root.path() / fs::path(u8"Sch\u00FCler") / "usr";
     fs::create_directories(prefix / "bin");
     fs::create_directories(prefix / "share" / "vemro-control");
     // The seed as the installation leaves it.
     std::ofstream(prefix / "share" / "vemro-control" / "Einstellungen.ini", std::ios::binary)
         << "[Programm]\r\nCOMPort=5\r\n";
-    const std::string programDir = (prefix / "bin").string();
-    const std::string config = root.str() + "/home/.config";
-    const std::string data = root.str() + "/home/.local/share";
+    const std::string programDir = test::folderText(prefix / "bin");
+    const fs::path home = root.path() / fs::path(u8"J\u00FCrgen");
+    const std::string config = test::folderText(home / ".config");
+    const std::string data = test::folderText(home / ".local" / "share");
 
     const ProgramFolders folders = findProgramFolders(programDir, config, data);
     ASSERT_TRUE(folders.installed);
@@ -63,7 +66,7 @@ TEST(ProgramFolders, InstalledProgramUsesTheUsersFolders) {
 
     // The first start gets the seed and a folder for the logs.
     prepareProgramFolders(folders, programDir);
-    EXPECT_TRUE(fs::is_directory(folders.logDir));
+    EXPECT_TRUE(fs::is_directory(test::folderPath(folders.logDir)));
     EXPECT_EQ(ReadIni(folders.settingsDir, "Einstellungen", "Programm", "COMPort"), "5");
     // Later starts keep the user's own settings.
     ASSERT_TRUE(WriteIni(folders.settingsDir, "Einstellungen", "Programm", "COMPort", "7"));

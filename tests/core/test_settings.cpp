@@ -64,7 +64,7 @@ TEST_F(SettingsFile, AppliesTheLineParametersAndZeroValuesWithoutAFile) {
     EXPECT_TRUE(s.LogDirectory.empty());
     EXPECT_TRUE(s.SchoolWebAddress.empty());
     EXPECT_TRUE(s.SerialDevices.empty());
-    EXPECT_EQ(settingsFilePath(s), (dir.path() / kFile).string());
+    EXPECT_EQ(settingsFilePath(s), test::folderText(dir.path() / kFile));
 }
 
 TEST_F(SettingsFile, ReadsEveryKey) {
@@ -229,7 +229,7 @@ TEST_F(SettingsFile, SaveCreatesAMissingFileWithNegativeNumbers) {
 
 TEST_F(SettingsFile, SaveFailsWhenTheFolderIsMissing) {
     load(nullptr);
-    s.SettingsDir = (dir.path() / "missing" / "deeper").string();
+    s.SettingsDir = test::folderText(dir.path() / "missing" / "deeper");
     EXPECT_FALSE(SaveSettings(s));
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
 }

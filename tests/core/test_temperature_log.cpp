@@ -49,16 +49,16 @@ TEST(LogDirectory, AFolderThatRefusesNewFilesGivesWayToTheFallback) {
     TempDir dir;
     dir.write("plainfile", "x");
     const std::string folder = dir.str();
-    const std::string fallback = (dir.path() / "fallback").string();
+    const std::string fallback = test::folderText(dir.path() / "fallback");
     struct Case {
         std::string preferred;
         std::string fallback;
         std::string expected;
     };
     for (const Case& c : {Case{folder, fallback, folder},
-                          Case{(dir.path() / "missing").string(), fallback, fallback},
-                          Case{(dir.path() / "plainfile").string(), fallback, fallback},
-                          Case{(dir.path() / "missing").string(), "", (dir.path() / "missing").string()}}) {
+                          Case{test::folderText(dir.path() / "missing"), fallback, fallback},
+                          Case{test::folderText(dir.path() / "plainfile"), fallback, fallback},
+                          Case{test::folderText(dir.path() / "missing"), "", test::folderText(dir.path() / "missing")}}) {
         EXPECT_EQ(folderAcceptingFiles(c.preferred, c.fallback), c.expected) << c.preferred;
     }
     // the probe leaves nothing behind
@@ -68,7 +68,7 @@ TEST(LogDirectory, AFolderThatRefusesNewFilesGivesWayToTheFallback) {
 class TemperatureLogTest : public ::testing::Test {
 protected:
     void TearDown() override { StopLog(log); }
-    std::string pathOf(const std::string& name) const { return (dir.path() / name).string(); }
+    std::string pathOf(const std::string& name) const { return test::folderText(dir.path() / name); }
 
     TempDir dir;
     FixedClock clock;

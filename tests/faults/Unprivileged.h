@@ -6,6 +6,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace vemro::test {
@@ -41,10 +43,14 @@ public:
     bool active() const { return active_; }
 
 private:
+    // A test program that cannot take root's rights back would run its remaining cases as the wrong
+    // user and judge them wrongly: it stops instead.
     void restore() {
-        (void)::setresuid(0, 0, 0);
-        (void)::setresgid(0, 0, 0);
-        (void)::setgroups(groups_.size(), groups_.data());
+        if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0 ||
+            ::setgroups(groups_.size(), groups_.data()) != 0) {
+            std::perror("Unprivileged: cannot take root's rights back");
+            std::abort();
+        }
     }
 
     std::vector<gid_t> groups_;

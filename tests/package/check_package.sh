@@ -10,7 +10,7 @@ cpack=$1 build=$2 version=$3
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for tool in dpkg-deb dpkg-shlibdeps file desktop-file-validate Xvfb xdotool xwininfo xprop; do
+for tool in dpkg-deb dpkg-shlibdeps file objdump desktop-file-validate appstreamcli lintian Xvfb xdotool xwininfo xprop; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps.sh installs it)"
 done
 
@@ -34,17 +34,25 @@ for dep in fonts-liberation fonts-dejavu-core libqt6widgets6 libqt6serialport6 l
 done
 not_root=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')
 [ -z "$not_root" ] || fail "files not owned by root: $not_root"
-if command -v lintian >/dev/null; then
-  lintian_status=0
-  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
-  grep -v '^running with root privileges' "$work/lintian.log" || true
-  [ "$lintian_status" -eq 0 ] || fail "lintian reports an error"
-else
-  echo "lintian is not installed: the package's Debian policy check is left out"
-fi
+lintian_status=0
+# -I: the hardening tags are informational ones.
+lintian -I --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+grep -v '^running with root privileges' "$work/lintian.log" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian reports an error"
+# The binaries carry Debian's hardening: lintian names any that lack it (hardening-no-relro,
+# hardening-no-fortify-functions, ...).
+! grep -q 'hardening-' "$work/lintian.log" || fail "lintian finds binaries without hardening"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+# lintian is told that vemro-control has no call to check (packaging/lintian-overrides): the binaries
+# show the flags themselves, the stack protector in both and checked calls in the simulator, which
+# has calls to check.
+for binary in vemro-control vemro-modsim; do
+  grep -q ' __stack_chk_fail$' <<<"$(objdump -T "$root/usr/bin/$binary")" || fail "$binary has no stack protector"
+done
+grep -q ' __[a-z]*printf_chk$' <<<"$(objdump -T "$root/usr/bin/vemro-modsim")" ||
+  fail "vemro-modsim was not built with _FORTIFY_SOURCE"
 
 echo "== files where the desktop expects them"
 desktop=$root/usr/share/applications/vemro-control.desktop
@@ -56,16 +64,36 @@ read -r -a exec_words <<<"$exec_line"
 [ -x "$root/usr/bin/${exec_words[0]}" ] || fail "Exec=$exec_line: no /usr/bin/${exec_words[0]}"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon.svg"
-png=$root/usr/share/icons/hicolor/48x48/apps/$icon.png
-file -b "$png" | grep -q '^PNG image data, 48 x 48,' || fail "48x48/apps/$icon.png is not a 48 px PNG"
+for size in 16 32 48 64 128 256; do
+  png=$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png
+  file -b "$png" | grep -q "^PNG image data, $size x $size," ||
+    fail "${size}x${size}/apps/$icon.png is not a $size px PNG"
+done
+# The software centre's entry: valid (offline: the project has no web site to check addresses
+# against) and launching this desktop entry.
+metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
+[ -f "${metainfo[0]}" ] || fail "no AppStream entry in /usr/share/metainfo"
+appstreamcli validate --no-net --pedantic "${metainfo[0]}" || fail "appstreamcli rejects ${metainfo[0]#"$root"}"
+grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "${metainfo[0]}" ||
+  fail "the AppStream entry does not launch $(basename "$desktop")"
+grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\"" "${metainfo[0]}" ||
+  fail "the AppStream entry names no dated release $version"
 seed=$root/usr/share/vemro-control/Einstellungen.ini
 grep -q '^\[Heizung\]' "$seed" || fail "no settings seed at ${seed#"$root"}"
 for page in vemro-control vemro-modsim; do
   man=$root/usr/share/man/man1/$page.1.gz
   gzip -t "$man" 2>/dev/null || fail "no gzipped manual page ${man#"$root"}"
   # Whole texts go to grep, so that its early exit cannot cut zcat off (a failed pipe under pipefail).
-  grep -q "^\.TH ${page^^} 1 " <<<"$(zcat "$man")" || fail "${man#"$root"} is no section 1 page of $page"
+  text=$(zcat "$man")
+  grep -q "^\.TH ${page^^} 1 \"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\" " <<<"$text" ||
+    fail "${man#"$root"} is no dated section 1 page of $page"
+  grep -q '^\.SH EXAMPLES$' <<<"$text" || fail "${man#"$root"} has no EXAMPLES"
+  # Rendered without a warning from groff (a macro it does not know, a bad escape).
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$man" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "${man#"$root"} renders with warnings: $warnings"
 done
+page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E ascii -l "$root/usr/share/man/man1/vemro-control.1.gz" 2>/dev/null)
+grep -q 'sudo usermod -aG dialout \$USER' <<<"$page" || fail "vemro-control(1) does not say how to join dialout"
 doc=$root/usr/share/doc/vemro-control
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
   fail "no machine-readable copyright file"
@@ -73,6 +101,12 @@ for gz in LICENSE.gz README.md.gz changelog.gz; do
   gzip -t "$doc/$gz" 2>/dev/null || fail "no $gz in /usr/share/doc/vemro-control"
 done
 grep -q 'GNU GENERAL PUBLIC LICENSE' <<<"$(zcat "$doc/LICENSE.gz")" || fail "LICENSE.gz holds no GPL text"
+# The README speaks to the installed program: how to join dialout, where its files are, and nothing
+# of building it or of run.sh.
+readme=$(zcat "$doc/README.md.gz")
+grep -q 'sudo usermod -aG dialout \$USER' <<<"$readme" || fail "README.md.gz does not say how to join dialout"
+grep -q '~/.config/vemro-control/Einstellungen.ini' <<<"$readme" || fail "README.md.gz does not name the settings file"
+! grep -q 'run\.sh\|build/bin\|cmake' <<<"$readme" || fail "README.md.gz speaks of building from source"
 
 echo "== vemro-modsim"
 "$root/usr/bin/vemro-modsim" --help >"$work/help.txt" || fail "vemro-modsim --help failed"

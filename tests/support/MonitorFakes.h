@@ -20,6 +20,7 @@
 #include "monitor/RefreshToggle.h"
 #include "monitor/TemperatureLog.h"
 #include "support/Fakes.h"
+#include "support/TempDir.h"
 
 namespace vemro::test {
 
@@ -107,7 +108,7 @@ struct CycleParts {
 inline std::vector<std::string> fileNames(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+        names.push_back(folderText(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
