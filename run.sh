@@ -18,10 +18,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-"$bin/vemro-modsim" --settings "$bin/Einstellungen.ini" --link "$bin/ttyVEMRO" --speed 30 --running \
+# The simulator in a session of its own: closing the terminal (SIGHUP) or Ctrl+C (SIGINT) reaches the
+# program, which then ends as on "Ja" with the plant still there; the simulator goes after it.
+setsid "$bin/vemro-modsim" --settings "$bin/Einstellungen.ini" --link "$bin/ttyVEMRO" --speed 30 --running \
   --transcript "$bin/modsim-transcript.txt" > "$bin/modsim.out" &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true' EXIT
+# Caught, not ignored: the program gets them as they come, and this script waits for its end.
+trap ':' HUP INT
 for _ in $(seq 50); do [ -e "$bin/ttyVEMRO" ] && break; sleep 0.1; done
 echo "Simulierte Anlage an $(head -n 1 "$bin/modsim.out"), verknüpft als $bin/ttyVEMRO (COM1)."
 
