@@ -22,11 +22,22 @@ NEW_INTERVAL = "3"
 
 
 def guarded(scenario):
-    """A check that cannot go on is the scenario's failure; the rig's processes end on every path."""
+    """A check that cannot go on is the scenario's failure; the rig's processes end on every path, a
+    start that failed half-way included."""
     def run(folder, program, modsim):
         rigs = []
+
+        def launch(**kwargs):
+            # The program keeps a signal ignored that it was started with ignored (nohup, a background
+            # job): it starts here as from a terminal, whoever started the suite.
+            for signo in SIGNALS.values():
+                signal.signal(signo, signal.SIG_DFL)
+            rigs.append(Rig(folder, program, modsim, 2, **kwargs))
+            rigs[-1].start()
+            return rigs[-1]
+
         try:
-            return scenario(lambda **kwargs: rigs.append(start(folder, program, modsim, **kwargs)) or rigs[-1])
+            return scenario(launch)
         except CellFailure as e:
             if rigs:
                 rigs[-1].screenshot("failed.png")
@@ -35,16 +46,6 @@ def guarded(scenario):
             for rig in rigs:
                 rig.stop()
     return run
-
-
-def start(folder, program, modsim, **kwargs):
-    # The program keeps a signal ignored that it was started with ignored (nohup, a background job):
-    # it starts here as from a terminal, whoever started the suite.
-    for signo in SIGNALS.values():
-        signal.signal(signo, signal.SIG_DFL)
-    rig = Rig(folder, program, modsim, 2, **kwargs)
-    rig.start()
-    return rig
 
 
 def wait_window(rig, kind, timeout):
