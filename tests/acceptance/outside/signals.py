@@ -315,7 +315,7 @@ def while_box_open(launch):
 
 @guarded
 def while_settings_open(launch):
-    """"Einstellungen" open with a new interval typed, not confirmed: as "Ja" would, nothing of it is saved."""
+    """"Einstellungen" open, a new interval typed and not confirmed: as with "Ja", none of it is saved."""
     rig = launch()
     type_interval(rig)
     os.kill(rig.proc.pid, signal.SIGTERM)
