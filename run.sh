@@ -18,11 +18,23 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-"$bin/vemro-modsim" --settings "$bin/Einstellungen.ini" --link "$bin/ttyVEMRO" --speed 30 --running \
+# The simulator in a session of its own, out of the terminal's reach: it goes when the program has ended.
+setsid "$bin/vemro-modsim" --settings "$bin/Einstellungen.ini" --link "$bin/ttyVEMRO" --speed 30 --running \
   --transcript "$bin/modsim-transcript.txt" > "$bin/modsim.out" &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "$bin/ttyVEMRO" ] && break; sleep 0.1; done
 echo "Simulierte Anlage an $(head -n 1 "$bin/modsim.out"), verknüpft als $bin/ttyVEMRO (COM1)."
 
-"$bin/vemro-control"
+# The program as a job of its own, to which this script hands the terminal's SIGHUP (its closing) and
+# SIGINT (Ctrl+C) and SIGTERM, and waits for its end: it ends as on "Ja", with the simulated plant still
+# there for a transfer in flight; the simulator goes after it.
+set -m
+"$bin/vemro-control" &
+program=$!
+for sig in HUP INT TERM; do
+  trap "kill -$sig $program 2>/dev/null || true" "$sig"
+done
+while kill -0 "$program" 2>/dev/null; do wait "$program" || true; done
+set +m
+wait "$program"

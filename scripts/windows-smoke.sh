@@ -3,7 +3,8 @@
 # vemro-modsim, with COM1 mapped to the simulator's pseudo-terminal, and checks from outside: the main
 # window appears; refreshing polls the three values in order, paced as the pump counts say; a log row
 # lands in the log file under C:\; the settings dialog opens and closes; "Beenden" -> "Ja" ends the
-# program; Einstellungen.ini is saved with CR LF line ends. Prints each check and a closing
+# program; Einstellungen.ini is saved with CR LF line ends; started again, the session's end ends it as
+# "Ja" does, its settings saved. Prints each check and a closing
 # "windows-smoke: N passed, M failed".
 #   windows-smoke.sh [--screenshot FILE]   also saves a picture of the main window while refreshing
 set -euo pipefail
@@ -26,9 +27,12 @@ rm -rf "$work"
 mkdir -p "$work"
 cp -r "$runnable" "$work/app"
 # Line feeds only: the lines the program rewrites on quitting must come back with CR LF.
-printf '%s\n' '[Programm]' 'COMPort=1' 'AkInterval=1' 'Logging=True' 'PumpQuantum=10' \
-  '[Heizung]' 'Adresse=1' 'Abfrage1=tempbrenner' 'Abfrage2=tempkessel' \
-  '[Regler]' 'Adresse=2' 'Abfrage1=tempraum' > "$work/app/Einstellungen.ini"
+lf_settings() {
+  printf '%s\n' '[Programm]' 'COMPort=1' 'AkInterval=1' 'Logging=True' 'PumpQuantum=10' \
+    '[Heizung]' 'Adresse=1' 'Abfrage1=tempbrenner' 'Abfrage2=tempkessel' \
+    '[Regler]' 'Adresse=2' 'Abfrage1=tempraum' > "$work/app/Einstellungen.ini"
+}
+lf_settings
 
 pids=()
 cleanup() {
@@ -83,9 +87,12 @@ wait_for 10 test -s "$work/modsim.out"
   < /dev/null > /dev/null
 "$wineserver" -w
 
-(cd "$work/app" && exec "$wine" vemro-control.exe < /dev/null > "$work/program.log" 2>&1) &
-program=$!
-pids+=("$program")
+start_program() {
+  (cd "$work/app" && exec "$wine" vemro-control.exe < /dev/null > "$work/program.log" 2>&1) &
+  program=$!
+  pids+=("$program")
+}
+start_program
 
 # The main window: named as the program, and wider than the splash window before it.
 main_window() {
@@ -194,6 +201,16 @@ crlf_saved() {
   grep -q $'^COMPort=1\r$' "$file" && grep -q $'^AkInterval=1\r$' "$file" && grep -q $'^Logging=True\r$' "$file"
 }
 check "Einstellungen.ini is saved with CR LF" crlf_saved
+
+# Once more, ended by the session's end (WM_QUERYENDSESSION, WM_ENDSESSION) instead: as "Ja", the
+# settings saved before the system may end the process.
+lf_settings
+start_program
+check "the main window appears again" wait_for 60 found_main
+"$wine" wineboot --end-session < /dev/null > "$work/end-session.log" 2>&1 &
+pids+=("$!")
+check "the session's end ends the program" wait_for 30 ended
+check "Einstellungen.ini is saved with CR LF at the session's end" crlf_saved
 
 echo "windows-smoke: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -6,11 +6,13 @@
 #include <memory>
 #include <utility>
 
+#include "app/QuitOnRequest.h"
 #include "app/frmInfo.h"
 #include "app/frmStart.h"
 #include "config/frmEinstellungen.h"
 #include "monitor/frmMain.h"
 #include "app/Program.h"
+#include "ui/QuitSignals.h"
 
 namespace vemro {
 
@@ -41,6 +43,8 @@ void attachSettingsAndInfo(frmMain& window, Settings& settings) {
 
 int runProgram(Program& program, const std::function<void(frmMain&)>& onShown) {
     std::unique_ptr<frmMain> window;
+    // SIGTERM, SIGINT, SIGHUP, the console's close and the session's end: as "Ja", from the splash on.
+    ui::QuitSignals quitSignals([&window, &quitSignals] { endOnRequest(window.get(), quitSignals); });
     showSplash([&] {
         window = std::make_unique<frmMain>(program);
         attachSettingsAndInfo(*window, program.settings());
@@ -49,6 +53,7 @@ int runProgram(Program& program, const std::function<void(frmMain&)>& onShown) {
         // dialog finishing its pass) would keep the program running.
         QObject::connect(
             window.get(), &frmMain::programEnded, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QObject::connect(window.get(), &frmMain::programEnded, qApp, [&quitSignals] { quitSignals.ended(); });
         window->show();
         if (onShown) onShown(*window);
     });

@@ -17,13 +17,9 @@ bool ProgramEnd::requestClose() {
         const MessageAnswer answer = window_.showMessage(kQuitQuestion, MessageIcon::Question, MessageButtons::YesNo);
         cycle_.holdTicks(false);
         asking_ = false;
-        if (answer != MessageAnswer::Yes) return false;
-        confirmed_ = true;
-        // Nothing new starts while a pass below finishes: no dialog, no refresh toggle and its reminder.
-        window_.disableCommands();
-        window_.setReloadTimer(false);
-        cycle_.requestStop();
-        port_.requestEnd();
+        // endUnasked meanwhile has confirmed already, whichever button then closed the box.
+        if (!confirmed_ && answer != MessageAnswer::Yes) return false;
+        confirm();
     }
     if (port_.inUse()) {
         // A cycle or pass below this request still uses the port, the log or a window.
@@ -32,6 +28,23 @@ bool ProgramEnd::requestClose() {
     }
     finish();
     return true;
+}
+
+void ProgramEnd::endUnasked() {
+    if (ended_) return;
+    confirm();
+    // The open question's requestClose goes on with the close once its box has gone.
+    if (!asking_) window_.closeLater();
+}
+
+void ProgramEnd::confirm() {
+    if (confirmed_) return;
+    confirmed_ = true;
+    // Nothing new starts while a pass below finishes: no dialog, no refresh toggle and its reminder.
+    window_.disableCommands();
+    window_.setReloadTimer(false);
+    cycle_.requestStop();
+    port_.requestEnd();
 }
 
 void ProgramEnd::finish() {

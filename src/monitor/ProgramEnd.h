@@ -30,12 +30,20 @@ public:
     // then asked to close again (closeLater) when the last of them has left the stack.
     bool requestClose();
 
+    // The system asks the program to end (a signal, the console's close, the session's end): as "Ja"
+    // without the question. The same stops as on "Ja", then the window is asked to close (closeLater),
+    // whose requestClose does the close or waits for the stack as above. A question open at that
+    // moment counts as answered "Ja", whatever closes its box. Does nothing once the close is done.
+    void endUnasked();
+
     // "Ja" was answered.
     bool confirmed() const { return confirmed_; }
     // The close is done.
     bool ended() const { return ended_; }
 
 private:
+    // What "Ja" stops at once; runs once.
+    void confirm();
     void finish();
 
     const Settings& settings_;

@@ -62,6 +62,9 @@ public:
     // The Timer event of tmr_reload: one polling cycle.
     void reloadTick();
 
+    // The system asks the program to end: "Ja" without the question (ProgramEnd::endUnasked).
+    void endUnasked() { end_->endUnasked(); }
+
     // MainWindowView
     bool setCaption(const std::string& name, const std::string& text) override;
     std::string caption(const std::string& name) const override;

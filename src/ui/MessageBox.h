@@ -1,4 +1,4 @@
-// Modal message boxes titled with the program's title, with German buttons and a hook for tests.
+// Modal message boxes with the program's title and German buttons, and a hook that answers instead.
 #pragma once
 
 #include <QString>
@@ -15,7 +15,8 @@ namespace vemro::ui {
 MessageAnswer showMessage(QWidget* parent, const std::string& text, MessageIcon icon,
                           MessageButtons buttons = MessageButtons::Ok);
 
-// While a hook is set, no box appears: the hook receives each message and gives the answer.
+// While a hook is set, no box appears: the hook receives each message and gives the answer (tests, and
+// the end on a request of the system, when nobody may be at the screen).
 using MessageHook = std::function<MessageAnswer(const std::string& text, MessageIcon, MessageButtons)>;
 void setMessageHook(MessageHook hook);
 

@@ -241,5 +241,48 @@ TEST_F(ProgramEndTest, JaDuringAPassWaitsUntilThePassHasLeftTheStack) {
     expectEnded();
 }
 
+// The system's request to end (a signal, the console's close, the session's end) is "Ja" without the
+// question, wherever it falls: idle, while the question is open (answered "Nein" by the box's closing),
+// in the middle of a cycle.
+TEST_F(ProgramEndTest, EndUnaskedWhenIdleAsksNothingAndClosesThroughTheWindow) {
+    end.endUnasked();
+    EXPECT_TRUE(end.confirmed());
+    EXPECT_TRUE(shared.endRequested());
+    EXPECT_FALSE(window.reloadTimer);
+    EXPECT_EQ(window.closeRequests, 1);
+    EXPECT_EQ(window.programEnds, 0);
+
+    EXPECT_TRUE(end.requestClose());
+    expectEnded();
+    EXPECT_TRUE(window.messages.empty());
+    // a second request once ended changes nothing
+    end.endUnasked();
+    EXPECT_EQ(window.closeRequests, 1);
+    EXPECT_EQ(window.programEnds, 1);
+}
+
+TEST_F(ProgramEndTest, EndUnaskedWhileTheQuestionIsOpenCountsAsJa) {
+    window.answer = MessageAnswer::No;
+    window.whileMessageShown = [this](const RecordingMainWindow::Message&) { end.endUnasked(); };
+    EXPECT_TRUE(end.requestClose());
+    expectEnded();
+    EXPECT_EQ(window.closeRequests, 0) << "the open question's own request does the close";
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{kQuitQuestion});
+}
+
+TEST_F(ProgramEndTest, EndUnaskedDuringACycleStopsItAfterItsCurrentExchange) {
+    pump.onPump = [&](std::int64_t n) {
+        if (n == 21500) end.endUnasked();
+    };
+    cycle.run();
+    EXPECT_EQ(pump.count(), 21500);
+    EXPECT_TRUE(window.samples.empty());
+    EXPECT_EQ(readBytes(logPath), kHeaderLine);
+    ASSERT_EQ(window.closeRequests, 1);
+    EXPECT_TRUE(end.requestClose());
+    expectEnded();
+    EXPECT_TRUE(window.messages.empty());
+}
+
 }  // namespace
 }  // namespace vemro
