@@ -45,14 +45,12 @@ grep -v '^running with root privileges' "$work/lintian.log" || true
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-# lintian is told that vemro-control has no call to check (packaging/lintian-overrides): the binaries
-# show the flags themselves, the stack protector in both and checked calls in the simulator, which
-# has calls to check.
+# The binaries show the flags themselves too: the stack protector and checked calls in both.
 for binary in vemro-control vemro-modsim; do
-  grep -q ' __stack_chk_fail$' <<<"$(objdump -T "$root/usr/bin/$binary")" || fail "$binary has no stack protector"
+  symbols=$(objdump -T "$root/usr/bin/$binary")
+  grep -q ' __stack_chk_fail$' <<<"$symbols" || fail "$binary has no stack protector"
+  grep -q ' __[a-z]*_chk$' <<<"$symbols" || fail "$binary was not built with _FORTIFY_SOURCE"
 done
-grep -q ' __[a-z]*printf_chk$' <<<"$(objdump -T "$root/usr/bin/vemro-modsim")" ||
-  fail "vemro-modsim was not built with _FORTIFY_SOURCE"
 
 echo "== files where the desktop expects them"
 desktop=$root/usr/share/applications/vemro-control.desktop
