@@ -1,7 +1,8 @@
 # The layering by file name, in one place. Under the core folders (src/base, bus, config, monitor,
 # modules) every file is core, standard library only, except the windows: files named frm* belong to
 # the gui layer. Files named Win<Name> (WinSerialPort.cpp) hold what exists on Windows only and are
-# left out of any other build.
+# left out of any other build; of a concern's two platform files, <Name>Posix.cpp is built everywhere
+# but on Windows and <Name>Windows.cpp on Windows alone.
 include_guard(GLOBAL)
 
 # vemro_layer_sources(CORE <var> [FORMS <var>] DIRS <folder>...)
@@ -16,6 +17,9 @@ function(vemro_layer_sources)
     foreach(file IN LISTS dir_files)
       get_filename_component(name ${file} NAME)
       if(name MATCHES "^Win[A-Z]" AND NOT WIN32)
+        continue()
+      endif()
+      if((name MATCHES "Posix\\.cpp$" AND WIN32) OR (name MATCHES "Windows\\.cpp$" AND NOT WIN32))
         continue()
       endif()
       if(name MATCHES "^frm")

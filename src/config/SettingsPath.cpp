@@ -41,6 +41,14 @@ std::string settingsTextFromPath(const std::filesystem::path& path) {
     return text;
 }
 
+std::string shownProgramPath(const std::string& programPath) {
+    std::string shown = programPath;
+    for (char& c : shown) {
+        if (c == '/') c = '\\';
+    }
+    return shown;
+}
+
 #else
 
 namespace {
@@ -114,6 +122,8 @@ std::string settingsTextFromPath(const std::filesystem::path& path) {
     }
     return text;
 }
+
+std::string shownProgramPath(const std::string& programPath) { return settingsTextFromPath(programPath); }
 
 #endif
 

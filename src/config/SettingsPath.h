@@ -17,4 +17,8 @@ std::filesystem::path pathFromSettingsText(std::string_view windows1252);
 // the path no longer, so a path from pathFromSettingsText always comes back exactly.
 std::string settingsTextFromPath(const std::filesystem::path& path);
 
+// A path the program made from its own folders (UTF-8 on Linux, Windows-1252 text on Windows) as
+// Windows-1252 text to show, with the system's own separators.
+std::string shownProgramPath(const std::string& programPath);
+
 }  // namespace vemro
