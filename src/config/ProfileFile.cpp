@@ -134,15 +134,11 @@ std::filesystem::path fsPath(const std::string& text) {
 #endif
 }
 
-// A settings file is a few kilobytes; one of many megabytes is not one, and no device behind a link
-// makes the program read without end: a larger file is unreadable at start and refused at the save.
-constexpr std::size_t kMaxProfileBytes = 64u << 20;
-
 enum class ReadResult { Ok, Missing, Failed };
 
 // Only a regular file is read or replaced: a FIFO, a device or a folder at the path is unreadable.
 ReadResult readWholeFile(const std::string& path, std::string& out) {
-    switch (readRegularFile(path, kMaxProfileBytes, out)) {
+    switch (readRegularFile(path, kProfileFileMaxBytes, out)) {
         case RegularFileRead::Ok: return ReadResult::Ok;
         case RegularFileRead::Missing: return ReadResult::Missing;
         case RegularFileRead::Refused: break;

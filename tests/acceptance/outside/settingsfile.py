@@ -47,11 +47,11 @@ def selected_text(rig, window, area):
     return wait_until(lambda: clipboard(rig, "primary"), 5) or ""
 
 
-def box_text(rig, box):
+def box_text(rig, box, icon=True):
     """The text of a message box: right of its icon, above its buttons. The click into the text takes
     the focus from the button: the box is answered with Escape afterwards."""
     height = next((w["height"] for w in rig.windows() if w["id"] == box), 0)
-    area = ink(rig, box, bottom=height - 45, left=48)
+    area = ink(rig, box, bottom=height - 45, left=48 if icon else 0)
     return selected_text(rig, box, area) if area else ""
 
 
@@ -305,7 +305,7 @@ def settings_dialog_rereads(folder, program, modsim):
         rig.keys(w, "ctrl+a", "C", "O", "M", "7", "Tab", "ctrl+a", "2", "Tab", "Tab", "space")
         if not wait_until(lambda: not rig.of_kind("Einstellungen"), 5):
             boxes = rig.of_kind("box")
-            text = box_text(rig, boxes[0]["id"]) if boxes else ""
+            text = box_text(rig, boxes[0]["id"], icon=False) if boxes else ""
             rig.screenshot("refused.png")
             raise CellFailure(f"Einstellungen refused COM7 entered in the file while running: {text!r}")
         start_at = len(rig.transcript.read())
@@ -321,11 +321,21 @@ def settings_dialog_rereads(folder, program, modsim):
     return failures
 
 
-SCENARIOS = {
+def reported(scenario):
+    """The scenario with a check that stopped it reported as its failure."""
+    def run(folder, program, modsim):
+        try:
+            return scenario(folder, program, modsim)
+        except CellFailure as failure:
+            return [str(failure)]
+    return run
+
+
+SCENARIOS = {name: reported(scenario) for name, scenario in {
     "fifo_before_start": fifo_before_start,
     "fifo_while_running": fifo_while_running,
     "link_to_dev_zero": link_to_dev_zero,
     "second_instance": second_instance,
     "after_sigkill": after_sigkill,
     "settings_dialog_rereads": settings_dialog_rereads,
-}
+}.items()}
