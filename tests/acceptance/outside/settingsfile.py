@@ -38,21 +38,22 @@ def ink(rig, window, top=0, bottom=None, left=0):
     return (min(xs), min(ys), max(xs), max(ys)) if xs else None
 
 
-def selected_text(rig, window, area):
+def selected_text(rig, window, area, right):
     """The text within `area` (x0, y0, x1, y1 of its ink), selected with the mouse from its first
-    character to its last, as the X primary selection gives it."""
+    character to past its last, at `right` of the window, as the X primary selection gives it."""
     x0, y0, x1, y1 = area
     rig._run("xdotool", "mousemove", "--window", str(window), str(x0 + 1), str(y0 + 2), "mousedown", "1",
-             "mousemove", "--window", str(window), str(x1 + 3), str(y1), "mouseup", "1")
+             "mousemove", "--window", str(window), str(x1), str(y1), "mousemove", "--window", str(window),
+             str(max(x1 + 3, right)), str(y1), "mouseup", "1")
     return wait_until(lambda: clipboard(rig, "primary"), 5) or ""
 
 
 def box_text(rig, box, icon=True):
     """The text of a message box: right of its icon, above its buttons. The click into the text takes
     the focus from the button: the box is answered with Escape afterwards."""
-    height = next((w["height"] for w in rig.windows() if w["id"] == box), 0)
-    area = ink(rig, box, bottom=height - 45, left=48 if icon else 0)
-    return selected_text(rig, box, area) if area else ""
+    size = next(((w["width"], w["height"]) for w in rig.windows() if w["id"] == box), (0, 0))
+    area = ink(rig, box, bottom=size[1] - 45, left=48 if icon else 0)
+    return selected_text(rig, box, area, size[0] - 2) if area else ""
 
 
 def new_boxes(rig, known):
