@@ -11,10 +11,16 @@ namespace vemro {
 
 RegularFileRead readRegularFile(const std::string& path, std::size_t maxBytes, std::string& out) {
     out.clear();
-    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is then refused by its type.
+    // A device is not even opened (opening a serial line raises its control lines). What is opened is
+    // checked again: the path may have changed in between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT ? RegularFileRead::Missing : RegularFileRead::Refused;
+    }
+    if (!S_ISREG(st.st_mode)) return RegularFileRead::Refused;
+    // O_NONBLOCK: a FIFO put there since opens at once instead of waiting for a writer, and is refused.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? RegularFileRead::Missing : RegularFileRead::Refused;
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > maxBytes) {
         ::close(fd);
         return RegularFileRead::Refused;

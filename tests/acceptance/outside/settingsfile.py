@@ -8,7 +8,7 @@ import signal
 import stat
 import subprocess
 
-from rig import CellFailure, Rig, wait_until
+from rig import TWIPS, CellFailure, Rig, wait_until
 
 INTERVAL = 2
 SAVE_FAILED = "Die Einstellungen konnten nicht gespeichert werden."
@@ -42,10 +42,16 @@ def selected_text(rig, window, area, right):
     """The text within `area` (x0, y0, x1, y1 of its ink), selected with the mouse from its first
     character to past its last, at `right` of the window, as the X primary selection gives it."""
     x0, y0, x1, y1 = area
+    before = clipboard(rig, "primary")
     rig._run("xdotool", "mousemove", "--window", str(window), str(x0 + 1), str(y0 + 2), "mousedown", "1",
              "mousemove", "--window", str(window), str(x1), str(y1), "mousemove", "--window", str(window),
              str(max(x1 + 3, right)), str(y1), "mouseup", "1")
-    return wait_until(lambda: clipboard(rig, "primary"), 5) or ""
+    return changed(lambda: clipboard(rig, "primary"), before)
+
+
+def changed(read, before):
+    """What `read` gives once it differs from `before` (a selection's new owner may answer late)."""
+    return wait_until(lambda: (lambda t: t if t and t != before else None)(read()), 5) or ""
 
 
 def box_text(rig, box, icon=True):
@@ -112,7 +118,7 @@ def field_text(rig, window, *keys):
     """The text of the field that `keys` move the focus to, copied with Ctrl+A, Ctrl+C."""
     before = clipboard(rig, "clipboard")
     rig.keys(window, *keys, "ctrl+a", "ctrl+c")
-    return wait_until(lambda: (lambda t: t if t != before else None)(clipboard(rig, "clipboard")), 5)
+    return changed(lambda: clipboard(rig, "clipboard"), before)
 
 
 def fifo_before_start(folder, program, modsim):
@@ -285,12 +291,10 @@ def settings_dialog_rereads(folder, program, modsim):
     try:
         start(rig)
         dialog = open_settings(rig)
-        # The note below the buttons (120 twips in, 3840 down), selected with the mouse as a user would.
+        # The note below the buttons (3840 twips down), selected with the mouse as a user would.
         w = dialog["id"]
-        rig._run("xdotool", "mousemove", "--window", str(w), "9", "258", "mousedown", "1",
-                 "mousemove", "--window", str(w), str(dialog["width"] - 4), str(dialog["height"] - 4),
-                 "mouseup", "1")
-        note = wait_until(lambda: clipboard(rig, "primary"), 5) or ""
+        area = ink(rig, w, top=3840 // TWIPS)
+        note = selected_text(rig, w, area, dialog["width"] - 2) if area else ""
         if "Keine serielle Schnittstelle gefunden" not in note or rig.settings_path not in note:
             rig.screenshot("note.png")
             failures.append(f"the note does not name the settings file's path: {note!r}")
