@@ -243,12 +243,9 @@ def after_sigkill(folder, program, modsim):
     """A first program killed with SIGKILL leaves no lock held: the next start shows its main window."""
     failures = []
     rig = Rig(folder, program, modsim, INTERVAL)
-    another = holder = None
+    another = None
     try:
         start(rig)
-        # Xvfb resets when its last client leaves and refuses connections meanwhile: a client that only
-        # waits keeps the display as a desktop's would be while the program is started again.
-        holder = subprocess.Popen(["xdotool", "sleep", "600"], env=rig.env, start_new_session=True)
         os.killpg(rig.proc.pid, signal.SIGKILL)
         rig.proc.wait()
         if not wait_until(lambda: not main_windows(rig), 10):
@@ -264,7 +261,6 @@ def after_sigkill(folder, program, modsim):
             failures.append(f"the restart ended at once with status {another.returncode}: {out!r}")
     finally:
         end_process(another)
-        end_process(holder)
         rig.stop()
     return failures
 
