@@ -109,11 +109,6 @@ def still_fifo(rig, failures):
         failures.append("the FIFO at the settings file's place was replaced")
 
 
-def start(rig):
-    """Starts the program and waits for its main window."""
-    rig.start()
-
-
 def field_text(rig, window, *keys):
     """The text of the field that `keys` move the focus to, copied with Ctrl+A, Ctrl+C."""
     before = clipboard(rig, "clipboard")
@@ -122,12 +117,12 @@ def field_text(rig, window, *keys):
 
 
 def fifo_before_start(folder, program, modsim):
-    """A FIFO as the settings file before the start: the program starts with its defaults (refreshing off,
-    no port chosen) and Beenden, Ja ends it with the warning; the FIFO stays."""
+    """A FIFO as the settings file before the start: the program starts with its defaults (the interval
+    0) and Beenden, Ja ends it with the warning; the FIFO stays."""
     failures = []
     rig = Rig(folder, program, modsim, INTERVAL, before_program=make_fifo)
     try:
-        start(rig)
+        rig.start()
         # The defaults: the interval is 0, not the 2 the file held before it became a FIFO.
         dialog = open_settings(rig)
         interval = field_text(rig, dialog["id"], "Tab")
@@ -148,7 +143,7 @@ def fifo_while_running(folder, program, modsim):
     failures = []
     rig = Rig(folder, program, modsim, INTERVAL)
     try:
-        start(rig)
+        rig.start()
         make_fifo(rig)
         quit_yes(rig, failures, expect_warning=True)
         still_fifo(rig, failures)
@@ -168,7 +163,7 @@ def link_to_dev_zero(folder, program, modsim):
     rig = Rig(folder, program, modsim, INTERVAL, before_program=link)
     try:
         try:
-            start(rig)
+            rig.start()
         except CellFailure as failure:
             out = open(os.path.join(folder, "program.out"), errors="replace").read()[-400:]
             code = rig.proc.poll()
@@ -208,7 +203,7 @@ def second_instance(folder, program, modsim):
     rig = Rig(folder, program, modsim, INTERVAL)
     another = None
     try:
-        start(rig)
+        rig.start()
         another = start_another(rig)
         box = rig.wait_window("box", START_LIMIT)
         if not box:
@@ -245,7 +240,7 @@ def after_sigkill(folder, program, modsim):
     rig = Rig(folder, program, modsim, INTERVAL)
     another = None
     try:
-        start(rig)
+        rig.start()
         os.killpg(rig.proc.pid, signal.SIGKILL)
         rig.proc.wait()
         if not wait_until(lambda: not main_windows(rig), 10):
@@ -290,7 +285,7 @@ def settings_dialog_rereads(folder, program, modsim):
     failures = []
     rig = Rig(folder, program, modsim, INTERVAL, before_program=no_devices)
     try:
-        start(rig)
+        rig.start()
         dialog = open_settings(rig)
         # The note below the buttons (3840 twips down), selected with the mouse as a user would.
         w = dialog["id"]
