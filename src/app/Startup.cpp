@@ -11,6 +11,7 @@
 #include "app/frmStart.h"
 #include "config/frmEinstellungen.h"
 #include "monitor/frmMain.h"
+#include "ui/ProgramPort.h"
 #include "app/Program.h"
 #include "ui/QuitSignals.h"
 
@@ -29,8 +30,12 @@ frmStart* showSplash(std::function<void()> showMainWindow) {
 }
 
 void attachSettingsAndInfo(frmMain& window, Settings& settings) {
-    // Each opening loads a fresh dialog, so the port list and the entries are read anew every time.
+    // Each opening loads a fresh dialog, so the port list and the entries are read anew every time, and
+    // so is the settings file's section "Schnittstellen": a device entered there while the program runs
+    // is listed, and polled once chosen (Com takes the new table at its next opening).
     window.hooks.openSettingsDialog = [&window, &settings] {
+        LoadSerialDevices(settings);
+        ui::setDeviceTable(window.com(), settings.SerialDevices, settings.SettingsDir);
         frmEinstellungen dialog(settings, window.port(),
                                 [&window](int milliseconds) { window.setReloadInterval(milliseconds); }, &window);
         dialog.exec();

@@ -3,6 +3,7 @@
 
 #include "app/Locations.h"
 #include "app/ModuleDialogs.h"
+#include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "base/Application.h"
 #include "monitor/frmMain.h"
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
 
     const vemro::ProgramFolders folders = vemro::currentProgramFolders();
     vemro::Program program(folders.settingsDir, folders.logDir);
+    // Before the splash window and before any port: a second program on the same settings file ends here.
+    const auto settingsLock = vemro::claimSettingsFile(program.settings().SettingsDir);
+    if (!settingsLock) return 1;
     // The splash window first; the main window two seconds later, then the rest of its hooks.
     return vemro::runProgram(program,
                              [&program](vemro::frmMain& window) { vemro::attachModuleDialogs(window, program); });

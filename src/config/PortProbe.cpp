@@ -26,9 +26,11 @@ std::string nothingFoundNote(const Settings& settings) {
     return "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF" "en und danach die "
            "Einstellungen neu \xF6" "ffnen.";
 #else
+    // The settings file by its full path: the user may not know where an installed program keeps it.
     return "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF" "en oder in " +
-           settings.SettingsBaseName + ".ini unter \x84Schnittstellen\x93 ein Ger\xE4t eintragen (etwa "
-           "COM5=/dev/ttyUSB0) und danach die Einstellungen neu \xF6" "ffnen.";
+           shownProgramPath(settingsFilePath(settings)) +
+           " unter \x84Schnittstellen\x93 ein Ger\xE4t eintragen (etwa COM5=/dev/ttyUSB0) und danach die "
+           "Einstellungen neu \xF6" "ffnen.";
 #endif
 }
 

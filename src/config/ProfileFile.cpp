@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "config/RegularFile.h"
 #include "config/SettingsPath.h"
 #include "config/Windows1252.h"
 
@@ -133,35 +134,16 @@ std::filesystem::path fsPath(const std::string& text) {
 #endif
 }
 
-int openForReading(const std::string& path) {
-#ifdef _WIN32
-    return ::_wopen(pathFromSettingsText(path).c_str(), _O_RDONLY | _O_BINARY);
-#else
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-#endif
-}
-
 enum class ReadResult { Ok, Missing, Failed };
 
+// Only a regular file is read or replaced: a FIFO, a device or a folder at the path is unreadable.
 ReadResult readWholeFile(const std::string& path, std::string& out) {
-    out.clear();
-    const int fd = openForReading(path);
-    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
+    switch (readRegularFile(path, kProfileFileMaxBytes, out)) {
+        case RegularFileRead::Ok: return ReadResult::Ok;
+        case RegularFileRead::Missing: return ReadResult::Missing;
+        case RegularFileRead::Refused: break;
     }
-    ::close(fd);
-    return ReadResult::Ok;
+    return ReadResult::Failed;
 }
 
 // A file's text as the reader sees it. A file that starts with a UTF-16 byte order mark (as Windows

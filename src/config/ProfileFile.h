@@ -9,19 +9,24 @@
 namespace vemro {
 
 inline constexpr std::size_t kProfileValueMax = 254;  // a 255-character buffer less its terminator
+// A settings file is a few kilobytes; a longer file than this is none, and no device behind a link
+// makes the program read without end: it counts as unreadable.
+inline constexpr std::size_t kProfileFileMaxBytes = 64u << 20;
 
 // The path of the profile file `baseName`.ini in the folder `dir`: "dir/baseName.ini" ("dir\baseName.ini"
 // on Windows); an empty `dir` is the current folder.
 std::string profilePath(const std::string& dir, const std::string& baseName);
 
 // The value of `key` in `section` of the file `dir`/`baseName`.ini; empty when the file, the section
-// or the key is missing. Names match without regard to letter case; the value is cut to 254 bytes.
+// or the key is missing, and when the file is unreadable: anything but a regular file (a FIFO, a
+// device, a folder, also behind a link) or one longer than kProfileFileMaxBytes. Names match without regard to letter case; the value is cut to 254 bytes.
 std::string ReadIni(const std::string& dir, const std::string& baseName, const std::string& section,
                     const std::string& key);
 
 // Sets `key` in `section` to `value`, creating the file, section or key as needed and keeping every
 // other line byte for byte. The file is replaced atomically. Returns false when it could not be written
-// (a file without any write permission counts as read-only even for a user who could override that),
+// (a file without any write permission counts as read-only even for a user who could override that;
+// a file that ReadIni finds unreadable is left as it is),
 // and refuses (false, file untouched) names or values that would break the file's structure: a line
 // end anywhere, an empty name, "]" in the section, "=" in the key or a key starting with ";" or "[".
 bool WriteIni(const std::string& dir, const std::string& baseName, const std::string& section,

@@ -27,6 +27,16 @@ int readPumpQuantum(const std::string& text) {
     return static_cast<int>(*us);
 }
 
+// An entry left empty is kept: it takes the number's default device away.
+DeviceMap readSerialDevices(const ProfileSnapshot& file) {
+    DeviceMap devices;
+    for (int n = kFirstComPort; n <= kLastComPort; ++n) {
+        const std::string key = "COM" + std::to_string(n);
+        if (file.contains("Schnittstellen", key)) devices.emplace(n, file.value("Schnittstellen", key));
+    }
+    return devices;
+}
+
 }  // namespace
 
 std::string settingsFilePath(const Settings& s) { return profilePath(s.SettingsDir, s.SettingsBaseName); }
@@ -38,7 +48,7 @@ void LoadSettings(Settings& s, SerialPort& com) {
     com.setSettings(s.PortSettings);
     com.setHandshaking(0);
     com.setInputMode(0);
-    s.SettingsBaseName = "Einstellungen";
+    s.SettingsBaseName = kSettingsBaseName;
 
     // One reading of the file serves every key, so a long query list costs one pass, not one per key.
     const ProfileSnapshot file(s.SettingsDir, s.SettingsBaseName);
@@ -53,12 +63,11 @@ void LoadSettings(Settings& s, SerialPort& com) {
     s.PumpQuantumUs = readPumpQuantum(file.value("Programm", "PumpQuantum"));
     s.LogDirectory = file.value("Programm", "LogVerzeichnis");
     s.SchoolWebAddress = file.value("Programm", "Webadresse");
-    s.SerialDevices.clear();
-    // An entry left empty is kept: it takes the number's default device away.
-    for (int n = kFirstComPort; n <= kLastComPort; ++n) {
-        const std::string key = "COM" + std::to_string(n);
-        if (file.contains("Schnittstellen", key)) s.SerialDevices.emplace(n, file.value("Schnittstellen", key));
-    }
+    s.SerialDevices = readSerialDevices(file);
+}
+
+void LoadSerialDevices(Settings& s) {
+    s.SerialDevices = readSerialDevices(ProfileSnapshot(s.SettingsDir, s.SettingsBaseName));
 }
 
 bool SaveSettings(const Settings& s) {

@@ -10,6 +10,7 @@
 
 namespace vemro {
 
+inline constexpr char kSettingsBaseName[] = "Einstellungen";
 inline constexpr int kDefaultPumpQuantumUs = 10;  // a silent module then times out after about 1 s
 // The longest polling interval: RefreshSeconds * 1000 ms must fit the timer's 16-bit interval.
 inline constexpr std::int16_t kMaxRefreshSeconds = 32;
@@ -43,6 +44,10 @@ std::string settingsFilePath(const Settings& s);
 // Sets ComPortNumber to 0, applies the fixed line parameters to `com`, sets SettingsBaseName and reads
 // the settings file into `s` (SettingsDir must be set). Missing or unreadable values give zero values.
 void LoadSettings(Settings& s, SerialPort& com);
+
+// Reads the section "Schnittstellen" of the settings file afresh into s.SerialDevices, as LoadSettings
+// does (SettingsDir and SettingsBaseName must be set); an unreadable file gives no entries.
+void LoadSerialDevices(Settings& s);
 
 // Writes "Programm"/"COMPort", "AkInterval" and "Logging". Returns false when the file could not be
 // written; the file is then left as it was.

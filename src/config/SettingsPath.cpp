@@ -44,6 +44,14 @@ std::string settingsTextFromPath(const std::filesystem::path& path) {
     return text;
 }
 
+std::string shownProgramPath(const std::string& programPath) {
+    std::string shown = programPath;
+    for (char& c : shown) {
+        if (c == '/') c = '\\';
+    }
+    return shown;
+}
+
 #else
 
 namespace {
@@ -84,6 +92,8 @@ std::string settingsTextFromPath(const std::filesystem::path& path) {
     }
     return text;
 }
+
+std::string shownProgramPath(const std::string& programPath) { return settingsTextFromPath(programPath); }
 
 #endif
 

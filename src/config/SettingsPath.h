@@ -19,4 +19,8 @@ std::filesystem::path pathFromSettingsText(std::string_view text);
 // the path no longer, so a path from pathFromSettingsText always comes back as a text that names it.
 std::string settingsTextFromPath(const std::filesystem::path& path);
 
+// A path the program made from its own folders (UTF-8 on Linux, Windows-1252 text on Windows) as
+// Windows-1252 text to show, with the system's own separators.
+std::string shownProgramPath(const std::string& programPath);
+
 }  // namespace vemro

@@ -87,6 +87,8 @@ void frmEinstellungen::buildControls() {
 
     lbl_hinweis_ = control<QLabel>(this, {"lbl_hinweis", "", 120, 3840, 3975, 255});
     lbl_hinweis_->setWordWrap(true);
+    // The note may name the settings file's path: it can be selected with the mouse and copied.
+    lbl_hinweis_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbl_hinweis_->hide();
 
     setTabOrder(cmb_comports_, txt_reloadtime_);

@@ -43,6 +43,9 @@ MessageAnswer showMessage(QWidget* parent, const std::string& text, MessageIcon 
 
     QMessageBox box(toQt(icon), QString::fromLatin1(kApplicationTitle), messageDisplayText(text),
                     QMessageBox::NoButton, parent);
+    // A message may name a file or a device: its text can be selected with the mouse and copied. The
+    // keyboard stays with the buttons.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (buttons == MessageButtons::YesNo) {
         QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);

@@ -224,8 +224,11 @@ class Rig:
             f.write(self.settings_before)
 
         read_fd, write_fd = os.pipe()
+        # -noreset: by default Xvfb resets when its last client leaves and refuses connections meanwhile,
+        # so a program started just then (a restart, or any start after a stray client came and went)
+        # could not open its display.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.folder, "xvfb.log"), "w"),
             start_new_session=True)
         os.close(write_fd)

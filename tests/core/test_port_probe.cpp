@@ -39,6 +39,8 @@ protected:
     PortProbe() {
         settings.PortSettings = "19200,N,8,1";
         settings.SettingsBaseName = "Einstellungen";
+        // A folder with a non-ASCII name, UTF-8 as Linux names it: the note shows it in Windows-1252.
+        settings.SettingsDir = "/home/anna/Vemr\xC3\xB6";
         // Only the numbers a test makes present open.
         for (std::int16_t n = kFirstComPort; n <= kLastComPort; ++n) {
             com.openErrorByPort[n] = PortError::NoDevice;
@@ -131,9 +133,9 @@ struct NoteCase {
 };
 
 const std::string kNothingFound =
-    "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF" "en oder in Einstellungen.ini "
-    "unter \x84Schnittstellen\x93 ein Ger\xE4t eintragen (etwa COM5=/dev/ttyUSB0) und danach die Einstellungen "
-    "neu \xF6" "ffnen.";
+    "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF" "en oder in "
+    "/home/anna/Vemr\xF6/Einstellungen.ini unter \x84Schnittstellen\x93 ein Ger\xE4t eintragen (etwa "
+    "COM5=/dev/ttyUSB0) und danach die Einstellungen neu \xF6" "ffnen.";
 const std::string kGroupRemedy = ": Keine Berechtigung. Benutzer zur Gruppe dialout hinzuf\xFCgen und neu anmelden.";
 const std::string kRightsRemedy = ": Keine Berechtigung. Zugriffsrechte des Ger\xE4ts pr\xFC" "fen.";
 const std::string kBusy = ": Von einem anderen Programm belegt.";

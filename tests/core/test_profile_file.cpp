@@ -10,6 +10,7 @@
 #endif
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -469,6 +470,70 @@ TEST_F(WriteIniFile, AFolderNamedInWindows1252IsTheFolderWindowsShows) {
     EXPECT_EQ(ReadIni(text, kBase, "Programm", "COMPort"), "12");
 }
 #endif
+
+// Only a regular file is read or replaced. Whatever else stands at the settings file's place reads as
+// empty at once (a FIFO without a writer would block an open, /dev/zero would be read without end) and
+// is refused at the save, left as it stands.
+struct NotAFileCase {
+    const char* name;
+    bool posixOnly;
+    void (*make)(const fs::path& file);
+};
+
+class NotAFile : public ::testing::TestWithParam<NotAFileCase> {};
+
+void makeFifo(const fs::path& file) {
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+#else
+    (void)file;
+#endif
+}
+
+const NotAFileCase kNotAFileCases[] = {
+    {"Fifo", true, makeFifo},
+    {"Folder", false, [](const fs::path& file) { fs::create_directory(file); }},
+    {"LinkToDevZero", true, [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
+    {"LinkToAFifo", true,
+     [](const fs::path& file) {
+         makeFifo(file.parent_path() / "fifo");
+         fs::create_symlink("fifo", file);
+     }},
+    {"LinkToAFolder", true,
+     [](const fs::path& file) {
+         fs::create_directory(file.parent_path() / "folder");
+         fs::create_symlink("folder", file);
+     }},
+    // Longer than any settings file: not read at all (the file is sparse, so nothing is written).
+    {"LongerThanTheBound", false,
+     [](const fs::path& file) {
+         { std::ofstream(file, std::ios::binary) << "[Programm]\r\nCOMPort=1\r\n"; }
+         fs::resize_file(file, kProfileFileMaxBytes + 1);
+     }},
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(NotAFile, ReadsEmptyAndIsNotReplaced) {
+    const NotAFileCase& c = GetParam();
+#ifdef _WIN32
+    if (c.posixOnly) GTEST_SKIP() << "FIFOs and device links belong to POSIX systems";
+#endif
+    test::TempDir dir;
+    const fs::path file = dir.path() / kFile;
+    c.make(file);
+    const fs::file_type type = fs::symlink_status(file).type();
+    EXPECT_EQ(ReadIni(dir.str(), kBase, "Programm", "COMPort"), "");
+    EXPECT_FALSE(ProfileSnapshot(dir.str(), kBase).contains("Programm", "COMPort"));
+    EXPECT_FALSE(WriteIni(dir.str(), kBase, "Programm", "COMPort", "12"));
+    EXPECT_EQ(fs::symlink_status(file).type(), type);
+    if (type == fs::file_type::regular) {
+        EXPECT_EQ(fs::file_size(file), kProfileFileMaxBytes + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotAFile, ::testing::ValuesIn(kNotAFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileFileLarge, TenMebibytesWithLongLinesReadAndWrite) {
     test::TempDir dir;

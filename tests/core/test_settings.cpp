@@ -193,6 +193,17 @@ TEST_F(SettingsFile, LoadingTwiceDoesNotGrowTheLists) {
     EXPECT_EQ(s.SerialDevices.size(), 1u);
 }
 
+// The settings dialog's reading of "Schnittstellen" while the program runs: the section as the file
+// holds it now, and nothing else of the run's settings changed.
+TEST_F(SettingsFile, SerialDevicesAreReadAfreshAlone) {
+    load("[Programm]\r\nAkInterval=4\r\n[Schnittstellen]\r\nCOM1=x\r\nCOM7=\r\n");
+    s.RefreshSeconds = 9;
+    dir.write(kFile, "[Programm]\r\nAkInterval=4\r\n[Schnittstellen]\r\nCOM7=ttyVEMRO\r\nCOM9=\r\n");
+    LoadSerialDevices(s);
+    EXPECT_EQ(s.SerialDevices, (DeviceMap{{7, "ttyVEMRO"}, {9, ""}}));
+    EXPECT_EQ(s.RefreshSeconds, 9);
+}
+
 TEST_F(SettingsFile, SaveChangesOnlyTheThreeValues) {
     const std::string before =
         "; Vemro \xE4\x80\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\n"

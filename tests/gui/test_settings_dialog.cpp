@@ -511,10 +511,13 @@ private slots:
         auto dialog = openDialog();
         auto* note = control<QLabel>(dialog.get(), "lbl_hinweis");
         QVERIFY(note->isVisible());
+        // The settings file by its full path, selectable so that it can be copied.
         QCOMPARE(note->text(), QString::fromUtf8("Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter "
-                                                 "anschließen oder in Einstellungen.ini unter „Schnittstellen“ ein "
+                                                 "anschließen oder in %1 unter „Schnittstellen“ ein "
                                                  "Gerät eintragen (etwa COM5=/dev/ttyUSB0) und danach die "
-                                                 "Einstellungen neu öffnen."));
+                                                 "Einstellungen neu öffnen.")
+                                   .arg(QString::fromStdString(settingsFilePath(settings_))));
+        QVERIFY(note->textInteractionFlags() & Qt::TextSelectableByMouse);
         QVERIFY(note->geometry().top() > control<QPushButton>(dialog.get(), "cmd_ok")->geometry().bottom());
         QVERIFY(dialog->height() > note->geometry().bottom());
         // Nothing to choose, so no device line.
