@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "app/Program.h"
-#include "monitor/MainWindowView.h"
+#include "core/monitor/MainWindowView.h"
 #include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
-#include "ui/ProgramPort.h"
+#include "gui/toolkit/ProgramPort.h"
 
 namespace vemro::bench {
 

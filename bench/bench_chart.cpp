@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "monitor/frmChart.h"
+#include "gui/monitor/frmChart.h"
 
 namespace {
 

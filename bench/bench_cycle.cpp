@@ -18,10 +18,10 @@
 
 #include "PlantBench.h"
 #include "ProcessCost.h"
-#include "bus/PortSession.h"
-#include "config/Settings.h"
-#include "monitor/PollingCycle.h"
-#include "monitor/RefreshToggle.h"
+#include "core/bus/PortSession.h"
+#include "core/config/Settings.h"
+#include "core/monitor/PollingCycle.h"
+#include "core/monitor/RefreshToggle.h"
 #include "support/RawPty.h"
 
 using namespace vemro;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "ProcessCost.h"
-#include "bus/SerialLink.h"
+#include "core/bus/SerialLink.h"
 #include "support/RawPty.h"
-#include "ui/QtPump.h"
-#include "ui/QtSerialPort.h"
+#include "gui/toolkit/QtPump.h"
+#include "gui/toolkit/QtSerialPort.h"
 
 namespace {
 

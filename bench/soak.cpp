@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "PlantBench.h"
-#include "bus/PortSession.h"
-#include "config/Settings.h"
-#include "monitor/PollingCycle.h"
-#include "monitor/RefreshToggle.h"
-#include "monitor/TemperatureLog.h"
-#include "monitor/frmChart.h"
+#include "core/bus/PortSession.h"
+#include "core/config/Settings.h"
+#include "core/monitor/PollingCycle.h"
+#include "core/monitor/RefreshToggle.h"
+#include "core/monitor/TemperatureLog.h"
+#include "gui/monitor/frmChart.h"
 
 using namespace vemro;
 

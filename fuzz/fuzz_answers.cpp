@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "bus/CommandLanguage.h"
-#include "config/Conversions.h"
+#include "core/bus/CommandLanguage.h"
+#include "core/config/Conversions.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/Conversions.h"
+#include "core/config/Conversions.h"
 
 namespace {
 

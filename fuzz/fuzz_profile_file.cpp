@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "config/ProfileFile.h"
-#include "config/Settings.h"
-#include "config/Windows1252.h"
+#include "core/config/ProfileFile.h"
+#include "core/config/Settings.h"
+#include "core/base/Windows1252.h"
 #include "support/Fakes.h"
 
 namespace {

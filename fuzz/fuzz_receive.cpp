@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/SerialLink.h"
+#include "core/bus/SerialLink.h"
 #include "support/Fakes.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The running program's settings and log folders, from the system's standard folders.
 #pragma once
 
-#include "config/ProgramFolders.h"
+#include "core/config/ProgramFolders.h"
 
 namespace vemro {
 

@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "modules/frmHeizung.h"
-#include "modules/frmRegler.h"
-#include "modules/frmSpeicher.h"
-#include "monitor/frmMain.h"
-#include "ui/CtrlKeyWatcher.h"
+#include "gui/modules/frmHeizung.h"
+#include "gui/modules/frmRegler.h"
+#include "gui/modules/frmSpeicher.h"
+#include "gui/monitor/frmMain.h"
+#include "gui/toolkit/CtrlKeyWatcher.h"
 #include "app/Program.h"
 
 namespace vemro {

@@ -3,9 +3,9 @@
 
 #include <QCoreApplication>
 
-#include "config/ProgramFolders.h"
-#include "config/SettingsPath.h"
-#include "ui/Controls.h"
+#include "core/config/ProgramFolders.h"
+#include "core/base/SettingsPath.h"
+#include "gui/toolkit/Controls.h"
 
 namespace vemro {
 

@@ -4,10 +4,11 @@
 #include <QString>
 #include <string>
 
-#include "config/Settings.h"
-#include "monitor/TemperatureLog.h"
-#include "ui/ProgramPort.h"
-#include "ui/QtPump.h"
+#include "core/config/Settings.h"
+#include "core/monitor/TemperatureLog.h"
+#include "gui/monitor/RunningProgram.h"
+#include "gui/toolkit/ProgramPort.h"
+#include "gui/toolkit/QtPump.h"
 
 namespace vemro {
 
@@ -19,7 +20,7 @@ std::string folderText(const QString& folder);
 std::string applicationFolder();
 
 // Lives from start-up to the end of the program; one at a time.
-class Program {
+class Program : public RunningProgram {
 public:
     // `settingsDir` is the folder that holds Einstellungen.ini, `logDir` where logs go unless the
     // settings name a folder; empty means the program's own folder for either.
@@ -28,19 +29,14 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // The settings globals; loadSettings fills them (frmMain's load), SaveSettings writes them back.
-    Settings& settings() { return settings_; }
-    LogState& log() { return log_; }
-    ui::QtPump& pump() { return pump_; }
+    Settings& settings() override { return settings_; }
+    LogState& log() override { return log_; }
+    ui::QtPump& pump() override { return pump_; }
+    void loadSettings(ui::ProgramPort& com) override;
 
-    // Reads the settings file into settings() through `com` (LoadSettings), then sets the pump's
-    // quantum and gives `com` the settings file's device table: the port and the pump as the program
-    // polls with them.
-    void loadSettings(ui::ProgramPort& com);
-
-    // Where log files go (vemro::logDirectory): the settings' folder when they name one, else the
-    // folder given at construction or the default beside the program.
-    std::string logDirectory() const;
+    // The settings' folder when they name one, else the folder given at construction or the default
+    // beside the program.
+    std::string logDirectory() const override;
 
 private:
     std::string programDir_;

@@ -6,10 +6,10 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "monitor/frmMain.h"
-#include "ui/Cp1252.h"
-#include "ui/MessageBox.h"
-#include "ui/QuitSignals.h"
+#include "gui/monitor/frmMain.h"
+#include "gui/toolkit/Cp1252.h"
+#include "gui/toolkit/MessageBox.h"
+#include "gui/toolkit/QuitSignals.h"
 
 namespace vemro {
 

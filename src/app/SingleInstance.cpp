@@ -1,10 +1,10 @@
 // The check at start that no other program runs on the same settings file.
 #include "app/SingleInstance.h"
 
-#include "config/ProfileFile.h"
-#include "config/Settings.h"
-#include "config/SettingsPath.h"
-#include "ui/MessageBox.h"
+#include "core/config/ProfileFile.h"
+#include "core/config/Settings.h"
+#include "core/base/SettingsPath.h"
+#include "gui/toolkit/MessageBox.h"
 
 namespace vemro {
 

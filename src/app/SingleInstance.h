@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "config/SettingsLock.h"
+#include "core/config/SettingsLock.h"
 
 namespace vemro {
 

@@ -9,11 +9,11 @@
 #include "app/QuitOnRequest.h"
 #include "app/frmInfo.h"
 #include "app/frmStart.h"
-#include "config/frmEinstellungen.h"
-#include "monitor/frmMain.h"
-#include "ui/ProgramPort.h"
+#include "gui/config/frmEinstellungen.h"
+#include "gui/monitor/frmMain.h"
+#include "gui/toolkit/ProgramPort.h"
 #include "app/Program.h"
-#include "ui/QuitSignals.h"
+#include "gui/toolkit/QuitSignals.h"
 
 namespace vemro {
 

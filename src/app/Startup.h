@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "config/Settings.h"
+#include "core/config/Settings.h"
 
 namespace vemro {
 

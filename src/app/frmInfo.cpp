@@ -3,11 +3,11 @@
 
 #include <QLabel>
 
-#include "ui/Controls.h"
-#include "ui/Cp1252.h"
-#include "ui/DialogKeys.h"
-#include "ui/MessageBox.h"
-#include "ui/Twips.h"
+#include "gui/toolkit/Controls.h"
+#include "gui/toolkit/Cp1252.h"
+#include "gui/toolkit/DialogKeys.h"
+#include "gui/toolkit/MessageBox.h"
+#include "gui/toolkit/Twips.h"
 
 namespace vemro {
 

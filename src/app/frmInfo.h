@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <string>
 
-#include "config/Settings.h"
+#include "core/config/Settings.h"
 
 namespace vemro {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <utility>
 
-#include "base/Application.h"
-#include "ui/Controls.h"
-#include "ui/Cp1252.h"
-#include "ui/Picture.h"
-#include "ui/Twips.h"
+#include "core/base/Application.h"
+#include "gui/toolkit/Controls.h"
+#include "gui/toolkit/Cp1252.h"
+#include "gui/toolkit/Picture.h"
+#include "gui/toolkit/Twips.h"
 
 namespace vemro {
 

@@ -5,11 +5,11 @@
 #include "app/ModuleDialogs.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
-#include "base/Application.h"
-#include "monitor/frmMain.h"
+#include "core/base/Application.h"
+#include "gui/monitor/frmMain.h"
 #include "app/Program.h"
-#include "ui/Controls.h"
-#include "ui/ScreenFit.h"
+#include "gui/toolkit/Controls.h"
+#include "gui/toolkit/ScreenFit.h"
 
 int main(int argc, char** argv) {
     vemro::prepareProcess();

@@ -1,7 +1,7 @@
 // The storage dialog's band check on the two tank temperatures as typed or read.
 #include <gtest/gtest.h>
 
-#include "modules/BandCheck.h"
+#include "core/modules/BandCheck.h"
 
 namespace vemro {
 namespace {

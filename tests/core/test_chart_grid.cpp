@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "monitor/ChartGrid.h"
+#include "core/monitor/ChartGrid.h"
 
 namespace vemro {
 namespace {

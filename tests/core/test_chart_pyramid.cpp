@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "monitor/ChartPyramid.h"
+#include "core/monitor/ChartPyramid.h"
 
 namespace vemro {
 namespace {

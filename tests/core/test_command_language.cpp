@@ -1,7 +1,7 @@
 // The command language: message texts, and how poll and setting answers are read.
 #include <gtest/gtest.h>
 
-#include "bus/CommandLanguage.h"
+#include "core/bus/CommandLanguage.h"
 
 namespace vemro {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "modules/ControllerType.h"
+#include "core/modules/ControllerType.h"
 
 namespace vemro {
 namespace {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "config/Conversions.h"
+#include "core/config/Conversions.h"
 
 namespace vemro {
 namespace {

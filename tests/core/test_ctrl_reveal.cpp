@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "modules/CtrlReveal.h"
+#include "core/modules/CtrlReveal.h"
 
 namespace vemro {
 namespace {

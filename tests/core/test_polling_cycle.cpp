@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bus/PortSession.h"
-#include "monitor/PollingCycle.h"
+#include "core/bus/PortSession.h"
+#include "core/monitor/PollingCycle.h"
 #include "support/FailingWriter.h"
 #include "support/Fakes.h"
 #include "support/MonitorFakes.h"

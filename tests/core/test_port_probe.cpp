@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bus/SerialDevices.h"
-#include "config/PortProbe.h"
+#include "core/bus/SerialDevices.h"
+#include "core/config/PortProbe.h"
 #include "support/Fakes.h"
 
 namespace vemro {

@@ -1,7 +1,7 @@
 // Port sessions: one holder at a time, closed on every path, a failed open closes nobody's port.
 #include <gtest/gtest.h>
 
-#include "bus/PortSession.h"
+#include "core/bus/PortSession.h"
 #include "support/Fakes.h"
 
 namespace vemro {

@@ -15,7 +15,7 @@
 #include <ostream>
 #include <string>
 
-#include "config/ProfileFile.h"
+#include "core/config/ProfileFile.h"
 #include "support/TempDir.h"
 #include "support/Utf16.h"
 

@@ -8,10 +8,10 @@
 #include <optional>
 #include <ostream>
 
-#include "bus/PortSession.h"
-#include "config/ProfileFile.h"
-#include "monitor/PollingCycle.h"
-#include "monitor/ProgramEnd.h"
+#include "core/bus/PortSession.h"
+#include "core/config/ProfileFile.h"
+#include "core/monitor/PollingCycle.h"
+#include "core/monitor/ProgramEnd.h"
 #include "support/Fakes.h"
 #include "support/MonitorFakes.h"
 #include "support/ProgramTexts.h"

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "config/ProfileFile.h"
-#include "config/ProgramFolders.h"
-#include "monitor/TemperatureLog.h"
+#include "core/config/ProfileFile.h"
+#include "core/config/ProgramFolders.h"
+#include "core/monitor/TemperatureLog.h"
 #include "support/TempDir.h"
 
 namespace vemro {

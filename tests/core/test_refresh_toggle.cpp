@@ -1,8 +1,8 @@
 // The refresh toggle: switching on and off, the reminder, the 16-bit interval.
 #include <gtest/gtest.h>
 
-#include "config/Settings.h"
-#include "monitor/RefreshToggle.h"
+#include "core/config/Settings.h"
+#include "core/monitor/RefreshToggle.h"
 #include "support/MonitorFakes.h"
 
 namespace vemro {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "monitor/SampleTimes.h"
+#include "core/monitor/SampleTimes.h"
 
 namespace vemro {
 namespace {

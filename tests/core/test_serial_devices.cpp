@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "bus/SerialDevices.h"
+#include "core/bus/SerialDevices.h"
 #include "support/TempDir.h"
 
 namespace vemro {

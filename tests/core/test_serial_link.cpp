@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "bus/SerialLink.h"
+#include "core/bus/SerialLink.h"
 #include "support/Fakes.h"
 
 namespace vemro {

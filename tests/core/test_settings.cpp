@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/Settings.h"
+#include "core/config/Settings.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 #include "support/Utf16.h"

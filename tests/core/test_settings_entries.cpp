@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/SettingsEntries.h"
+#include "core/config/SettingsEntries.h"
 
 namespace vemro {
 namespace {

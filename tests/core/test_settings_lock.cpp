@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "config/SettingsLock.h"
+#include "core/config/SettingsLock.h"
 #include "support/TempDir.h"
 
 namespace vemro {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "config/SettingsPath.h"
+#include "core/base/SettingsPath.h"
 
 namespace vemro {
 namespace {

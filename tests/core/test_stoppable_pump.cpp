@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "bus/StoppablePump.h"
+#include "core/bus/StoppablePump.h"
 #include "support/Fakes.h"
 
 namespace vemro {

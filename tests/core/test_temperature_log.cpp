@@ -8,8 +8,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "monitor/LogFileSystem.h"
-#include "monitor/TemperatureLog.h"
+#include "core/monitor/LogFileSystem.h"
+#include "core/config/ProgramFolders.h"
+#include "core/monitor/TemperatureLog.h"
 #include "support/FailingWriter.h"
 #include "support/MonitorFakes.h"
 #include "support/TempDir.h"

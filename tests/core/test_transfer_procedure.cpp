@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/PortSession.h"
-#include "modules/ControllerType.h"
-#include "modules/DialogTables.h"
-#include "modules/TransferProcedure.h"
-#include "modules/TransferView.h"
+#include "core/bus/PortSession.h"
+#include "core/modules/ControllerType.h"
+#include "core/modules/DialogTables.h"
+#include "core/modules/TransferProcedure.h"
+#include "core/modules/TransferView.h"
 #include "support/Fakes.h"
 
 namespace vemro {

@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "bus/SerialLink.h"
-#include "bus/WinSerialPort.h"
+#include "core/bus/SerialLink.h"
+#include "core/bus/WinSerialPort.h"
 
 namespace vemro {
 namespace {

@@ -13,13 +13,13 @@
 #include <memory>
 
 #include "app/ModuleDialogs.h"
-#include "modules/frmModuleDialog.h"
-#include "monitor/PollingCycle.h"
-#include "monitor/frmMain.h"
+#include "gui/modules/frmModuleDialog.h"
+#include "core/monitor/PollingCycle.h"
+#include "gui/monitor/frmMain.h"
 #include "support/ProgramTexts.h"
 #include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
-#include "ui/MessageBox.h"
+#include "gui/toolkit/MessageBox.h"
 #include "app/Program.h"
 
 using namespace vemro;

@@ -16,16 +16,16 @@
 #include <iterator>
 #include <memory>
 
-#include "config/ProfileFile.h"
-#include "monitor/PollingCycle.h"
-#include "monitor/frmMain.h"
+#include "core/config/ProfileFile.h"
+#include "core/monitor/PollingCycle.h"
+#include "gui/monitor/frmMain.h"
 #include "support/ProgramTexts.h"
 #include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
-#include "ui/Cp1252.h"
-#include "ui/MessageBox.h"
+#include "gui/toolkit/Cp1252.h"
+#include "gui/toolkit/MessageBox.h"
 #include "app/Program.h"
-#include "ui/Schematic.h"
+#include "gui/toolkit/Schematic.h"
 
 using namespace vemro;
 

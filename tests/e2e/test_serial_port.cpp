@@ -11,13 +11,13 @@
 
 #include <string>
 
-#include "bus/CommandLanguage.h"
-#include "bus/PortSession.h"
-#include "bus/SerialLink.h"
+#include "core/bus/CommandLanguage.h"
+#include "core/bus/PortSession.h"
+#include "core/bus/SerialLink.h"
 #include "support/RawPty.h"
 #include "support/SimulatedPlant.h"
-#include "ui/QtPump.h"
-#include "ui/QtSerialPort.h"
+#include "gui/toolkit/QtPump.h"
+#include "gui/toolkit/QtSerialPort.h"
 
 using vemro::PortError;
 using vemro::ui::QtPump;

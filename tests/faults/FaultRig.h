@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "app/ModuleDialogs.h"
-#include "bus/CommandLanguage.h"
+#include "core/bus/CommandLanguage.h"
 #include "faults/FaultPlant.h"
-#include "modules/frmModuleDialog.h"
-#include "monitor/frmMain.h"
+#include "gui/modules/frmModuleDialog.h"
+#include "gui/monitor/frmMain.h"
 #include "support/TempDir.h"
-#include "ui/MessageBox.h"
+#include "gui/toolkit/MessageBox.h"
 #include "app/Program.h"
-#include "ui/Schematic.h"
+#include "gui/toolkit/Schematic.h"
 
 namespace vemro::test {
 

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "app/Startup.h"
-#include "monitor/frmMain.h"
-#include "ui/MessageBox.h"
+#include "gui/monitor/frmMain.h"
+#include "gui/toolkit/MessageBox.h"
 #include "app/Program.h"
-#include "ui/QtSerialPort.h"
+#include "gui/toolkit/QtSerialPort.h"
 
 using namespace vemro;
 

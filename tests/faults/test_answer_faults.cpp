@@ -5,7 +5,7 @@
 
 #include "faults/FaultRig.h"
 #include "faults/FaultTest.h"
-#include "monitor/PollingCycle.h"
+#include "core/monitor/PollingCycle.h"
 
 using namespace vemro;
 using test::FaultRig;

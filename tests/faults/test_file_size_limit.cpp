@@ -7,7 +7,7 @@
 #include "faults/Driver.h"
 #include "faults/FaultRig.h"
 #include "faults/FaultTest.h"
-#include "monitor/PollingCycle.h"
+#include "core/monitor/PollingCycle.h"
 
 using namespace vemro;
 using test::Driver;

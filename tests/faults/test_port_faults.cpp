@@ -11,8 +11,8 @@
 #include "faults/FaultRig.h"
 #include "faults/FaultTest.h"
 #include "faults/Unprivileged.h"
-#include "modules/TransferProcedure.h"
-#include "monitor/PollingCycle.h"
+#include "core/modules/TransferProcedure.h"
+#include "core/monitor/PollingCycle.h"
 
 using namespace vemro;
 using test::FaultPlant;

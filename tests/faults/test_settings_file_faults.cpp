@@ -9,11 +9,11 @@
 #include <random>
 #include <set>
 
-#include "config/ProfileFile.h"
+#include "core/config/ProfileFile.h"
 #include "faults/FaultRig.h"
 #include "faults/FaultTest.h"
-#include "monitor/PollingCycle.h"
-#include "monitor/RefreshToggle.h"
+#include "core/monitor/PollingCycle.h"
+#include "core/monitor/RefreshToggle.h"
 #include "support/ProgramTexts.h"
 
 using namespace vemro;

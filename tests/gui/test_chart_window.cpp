@@ -13,9 +13,9 @@
 #include <ctime>
 #include <random>
 
-#include "monitor/frmChart.h"
-#include "ui/MessageBox.h"
-#include "ui/Twips.h"
+#include "gui/monitor/frmChart.h"
+#include "gui/toolkit/MessageBox.h"
+#include "gui/toolkit/Twips.h"
 
 using namespace vemro;
 

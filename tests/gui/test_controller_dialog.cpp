@@ -6,9 +6,9 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "modules/frmRegler.h"
+#include "gui/modules/frmRegler.h"
 #include "support/DialogHarness.h"
-#include "ui/Twips.h"
+#include "gui/toolkit/Twips.h"
 
 using vemro::frmRegler;
 using vemro::MessageIcon;

@@ -1,7 +1,7 @@
 // The Control key watcher: real key and mouse events through the application, as the Ctrl test queries them.
 #include <QtTest>
 
-#include "ui/CtrlKeyWatcher.h"
+#include "gui/toolkit/CtrlKeyWatcher.h"
 
 using vemro::ui::CtrlKeyWatcher;
 

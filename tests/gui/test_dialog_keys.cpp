@@ -13,11 +13,11 @@
 #include <memory>
 
 #include "app/frmInfo.h"
-#include "config/frmEinstellungen.h"
-#include "modules/frmHeizung.h"
-#include "modules/frmModuleDialog.h"
-#include "modules/frmRegler.h"
-#include "modules/frmSpeicher.h"
+#include "gui/config/frmEinstellungen.h"
+#include "gui/modules/frmHeizung.h"
+#include "gui/modules/frmModuleDialog.h"
+#include "gui/modules/frmRegler.h"
+#include "gui/modules/frmSpeicher.h"
 #include "support/DialogHarness.h"
 #include "support/Fakes.h"
 

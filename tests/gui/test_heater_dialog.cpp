@@ -6,9 +6,9 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "modules/frmHeizung.h"
+#include "gui/modules/frmHeizung.h"
 #include "support/DialogHarness.h"
-#include "ui/Twips.h"
+#include "gui/toolkit/Twips.h"
 
 using namespace Qt::StringLiterals;
 using vemro::frmHeizung;

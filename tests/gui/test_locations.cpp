@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "app/Locations.h"
-#include "config/ProfileFile.h"
-#include "config/Settings.h"
+#include "core/config/ProfileFile.h"
+#include "core/config/Settings.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 

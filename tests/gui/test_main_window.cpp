@@ -15,16 +15,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "config/ProfileFile.h"
-#include "monitor/PollingCycle.h"
-#include "monitor/RefreshToggle.h"
-#include "monitor/frmMain.h"
+#include "core/config/ProfileFile.h"
+#include "core/monitor/PollingCycle.h"
+#include "core/monitor/RefreshToggle.h"
+#include "gui/monitor/frmMain.h"
 #include "support/ProgramTexts.h"
 #include "support/TempDir.h"
-#include "ui/MessageBox.h"
+#include "gui/toolkit/MessageBox.h"
 #include "app/Program.h"
-#include "ui/Schematic.h"
-#include "ui/Twips.h"
+#include "gui/toolkit/Schematic.h"
+#include "gui/toolkit/Twips.h"
 
 using namespace vemro;
 

@@ -2,8 +2,8 @@
 #include <QProgressBar>
 #include <QtTest>
 
-#include "modules/frmFortschritt.h"
-#include "ui/Twips.h"
+#include "gui/modules/frmFortschritt.h"
+#include "gui/toolkit/Twips.h"
 
 using vemro::ui::twips;
 

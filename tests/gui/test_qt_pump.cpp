@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "bus/SerialLink.h"
-#include "ui/QtPump.h"
+#include "core/bus/SerialLink.h"
+#include "gui/toolkit/QtPump.h"
 
 using vemro::ui::QtPump;
 using Clock = std::chrono::steady_clock;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/SafeDestruction.h"
+#include "gui/toolkit/SafeDestruction.h"
 
 using vemro::ui::SafeDestruction;
 

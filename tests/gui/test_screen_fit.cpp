@@ -2,7 +2,7 @@
 // shortest way where it does not, shrunk as far as it may when larger, its top-left always on the area.
 #include <QtTest>
 
-#include "ui/ScreenFit.h"
+#include "gui/toolkit/ScreenFit.h"
 
 using vemro::ui::fitFrame;
 

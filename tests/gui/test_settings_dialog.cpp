@@ -20,13 +20,13 @@
 #include <memory>
 #include <set>
 
-#include "config/frmEinstellungen.h"
-#include "monitor/frmMain.h"
+#include "gui/config/frmEinstellungen.h"
+#include "gui/monitor/frmMain.h"
 #include "support/TempDir.h"
-#include "ui/Cp1252.h"
-#include "ui/MessageBox.h"
+#include "gui/toolkit/Cp1252.h"
+#include "gui/toolkit/MessageBox.h"
 #include "app/Program.h"
-#include "ui/QtSerialPort.h"
+#include "gui/toolkit/QtSerialPort.h"
 
 using namespace vemro;
 

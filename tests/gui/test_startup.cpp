@@ -15,12 +15,12 @@
 #include "app/Startup.h"
 #include "app/frmInfo.h"
 #include "app/frmStart.h"
-#include "config/ProfileFile.h"
-#include "monitor/frmMain.h"
+#include "core/config/ProfileFile.h"
+#include "gui/monitor/frmMain.h"
 #include "support/ProgramTexts.h"
 #include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
-#include "ui/MessageBox.h"
+#include "gui/toolkit/MessageBox.h"
 #include "app/Program.h"
 
 using namespace vemro;

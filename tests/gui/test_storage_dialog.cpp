@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "modules/frmHeizung.h"
-#include "modules/frmSpeicher.h"
+#include "gui/modules/frmHeizung.h"
+#include "gui/modules/frmSpeicher.h"
 #include "support/DialogHarness.h"
-#include "ui/Twips.h"
+#include "gui/toolkit/Twips.h"
 
 using vemro::frmSpeicher;
 using vemro::MessageIcon;

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "bus/PortSession.h"
-#include "config/Settings.h"
+#include "core/bus/PortSession.h"
+#include "core/config/Settings.h"
 #include "support/Fakes.h"
-#include "ui/CtrlKeyWatcher.h"
-#include "ui/Twips.h"
-#include "ui/MessageBox.h"
+#include "gui/toolkit/CtrlKeyWatcher.h"
+#include "gui/toolkit/Twips.h"
+#include "gui/toolkit/MessageBox.h"
 
 namespace vemro::test {
 

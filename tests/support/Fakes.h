@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bus/Pump.h"
-#include "bus/SerialPort.h"
+#include "core/bus/Pump.h"
+#include "core/bus/SerialPort.h"
 
 namespace vemro::test {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "bus/PortSession.h"
-#include "config/Settings.h"
-#include "monitor/Clock.h"
-#include "monitor/MainWindowView.h"
-#include "monitor/RefreshToggle.h"
-#include "monitor/TemperatureLog.h"
+#include "core/bus/PortSession.h"
+#include "core/config/Settings.h"
+#include "core/monitor/Clock.h"
+#include "core/monitor/MainWindowView.h"
+#include "core/monitor/RefreshToggle.h"
+#include "core/monitor/TemperatureLog.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 

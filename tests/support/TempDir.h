@@ -12,7 +12,7 @@
 #include <string_view>
 
 #ifdef _WIN32
-#include "config/SettingsPath.h"
+#include "core/base/SettingsPath.h"
 #endif
 
 namespace vemro::test {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "config/ProfileFile.h"
+#include "core/config/ProfileFile.h"
 
 namespace vemro::modsim {
 

@@ -14,15 +14,15 @@
 #include <functional>
 
 #include "app/frmInfo.h"
-#include "base/Application.h"
+#include "core/base/Application.h"
 #include "app/frmStart.h"
-#include "config/frmEinstellungen.h"
-#include "modules/frmHeizung.h"
-#include "modules/frmRegler.h"
-#include "modules/frmSpeicher.h"
-#include "monitor/frmMain.h"
-#include "ui/CtrlKeyWatcher.h"
-#include "ui/MessageBox.h"
+#include "gui/config/frmEinstellungen.h"
+#include "gui/modules/frmHeizung.h"
+#include "gui/modules/frmRegler.h"
+#include "gui/modules/frmSpeicher.h"
+#include "gui/monitor/frmMain.h"
+#include "gui/toolkit/CtrlKeyWatcher.h"
+#include "gui/toolkit/MessageBox.h"
 #include "app/Program.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Windows-1252 settings text to file system paths and back: UTF-8 on Linux, the wide API on Windows.
-#include "config/SettingsPath.h"
+#include "core/base/SettingsPath.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -8,8 +8,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
-#include "config/Utf8.h"
-#include "config/Windows1252.h"
+#include "core/base/Utf8.h"
+#include "core/base/Windows1252.h"
 #endif
 
 namespace vemro {

@@ -1,5 +1,5 @@
 // German phrases for the error numbers a file operation commonly ends with.
-#include "base/SystemReason.h"
+#include "core/base/SystemReason.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 // UTF-8 decoding by the rules of well-formed sequences.
-#include "config/Utf8.h"
+#include "core/base/Utf8.h"
 
 namespace vemro {
 

@@ -1,5 +1,5 @@
 // The Windows-1252 table: bytes 0x80..0x9F differ from Latin-1, all others name the same character.
-#include "config/Windows1252.h"
+#include "core/base/Windows1252.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // Message builders and answer readers of the module command language.
-#include "bus/CommandLanguage.h"
+#include "core/bus/CommandLanguage.h"
 
 namespace vemro {
 

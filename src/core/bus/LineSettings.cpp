@@ -1,5 +1,5 @@
 // Parsing the port's settings text.
-#include "bus/LineSettings.h"
+#include "core/bus/LineSettings.h"
 
 #include <charconv>
 #include <vector>

@@ -1,5 +1,5 @@
 // Port sessions over the shared port object.
-#include "bus/PortSession.h"
+#include "core/bus/PortSession.h"
 
 #include <utility>
 

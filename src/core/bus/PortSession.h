@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "bus/SerialPort.h"
+#include "core/bus/SerialPort.h"
 
 namespace vemro {
 

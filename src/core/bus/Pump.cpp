@@ -1,5 +1,5 @@
 // Waits made of pumps.
-#include "bus/Pump.h"
+#include "core/bus/Pump.h"
 
 namespace vemro {
 

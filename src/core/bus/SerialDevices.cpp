@@ -1,9 +1,9 @@
 // The COM number to device table.
-#include "bus/SerialDevices.h"
+#include "core/bus/SerialDevices.h"
 
 #include <filesystem>
 
-#include "config/SettingsPath.h"
+#include "core/base/SettingsPath.h"
 
 #ifndef _WIN32
 #include <grp.h>

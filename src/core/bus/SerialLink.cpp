@@ -1,5 +1,5 @@
 // The paced exchange on the module bus.
-#include "bus/SerialLink.h"
+#include "core/bus/SerialLink.h"
 
 #include <algorithm>
 

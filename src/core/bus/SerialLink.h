@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bus/Pump.h"
-#include "bus/SerialPort.h"
+#include "core/bus/Pump.h"
+#include "core/bus/SerialPort.h"
 
 namespace vemro {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "bus/Pump.h"
+#include "core/bus/Pump.h"
 
 namespace vemro {
 

@@ -1,5 +1,5 @@
 // The Win32 serial port behind the port operations the core uses.
-#include "bus/WinSerialPort.h"
+#include "core/bus/WinSerialPort.h"
 
 #include <windows.h>
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bus/LineSettings.h"
-#include "bus/SerialPort.h"
+#include "core/bus/LineSettings.h"
+#include "core/bus/SerialPort.h"
 
 namespace vemro {
 

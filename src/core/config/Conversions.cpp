@@ -1,5 +1,5 @@
 // Val, the 16-bit whole-number conversion and truth values as text.
-#include "config/Conversions.h"
+#include "core/config/Conversions.h"
 
 #include <charconv>
 #include <cmath>

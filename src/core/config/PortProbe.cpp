@@ -1,11 +1,11 @@
 // The port probe of the settings dialog and the texts it shows about ports.
-#include "config/PortProbe.h"
+#include "core/config/PortProbe.h"
 
 #include <algorithm>
 #include <charconv>
 #include <utility>
 
-#include "config/SettingsPath.h"
+#include "core/base/SettingsPath.h"
 
 namespace vemro {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/PortSession.h"
-#include "bus/SerialPort.h"
-#include "config/Settings.h"
+#include "core/bus/PortSession.h"
+#include "core/bus/SerialPort.h"
+#include "core/config/Settings.h"
 
 namespace vemro {
 

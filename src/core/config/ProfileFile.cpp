@@ -1,5 +1,5 @@
 // The profile-file format: reading keys, and rewriting the file with changed keys, atomically.
-#include "config/ProfileFile.h"
+#include "core/config/ProfileFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,9 +17,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "config/RegularFile.h"
-#include "config/SettingsPath.h"
-#include "config/Windows1252.h"
+#include "core/config/RegularFile.h"
+#include "core/base/SettingsPath.h"
+#include "core/base/Windows1252.h"
 
 namespace vemro {
 namespace {

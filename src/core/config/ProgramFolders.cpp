@@ -1,17 +1,20 @@
 // Finding and preparing the program's settings and log folders.
-#include "config/ProgramFolders.h"
+#include "core/config/ProgramFolders.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "config/SettingsPath.h"
-#include "monitor/TemperatureLog.h"
+#include "core/base/SettingsPath.h"
+#include "core/config/NewFile.h"
 
 namespace vemro {
 
 namespace {
 
 constexpr char kSettingsFileName[] = "Einstellungen.ini";
+// How many probe names a folder is tried with before it counts as taking no new files.
+constexpr int kMaxProbeAttempts = 1000;
 
 // A folder as the core's file functions take it: on Windows they read it as Windows-1252 text, as they
 // do a settings value, and convert it to the wide path; elsewhere it is UTF-8. Never through the
@@ -70,6 +73,24 @@ std::string logDirectory(const Settings& settings, const std::string& defaultLog
     const std::filesystem::path dir = pathFromSettingsText(settings.LogDirectory);
     if (dir.is_absolute()) return folderText(dir);
     return folderText(folderPath(settings.SettingsDir) / dir);
+}
+
+bool acceptsNewFiles(const std::string& directory) {
+    for (int attempt = 0; attempt < kMaxProbeAttempts; ++attempt) {
+        const std::string probe = joinPath(directory, ".vemro-probe-" + std::to_string(attempt));
+        const int fd = createNewFile(probe);
+        if (fd >= 0) {
+            closeNewFile(fd);
+            removeFile(probe);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+std::string folderAcceptingFiles(const std::string& preferred, const std::string& fallback) {
+    return fallback.empty() || acceptsNewFiles(preferred) ? preferred : fallback;
 }
 
 }  // namespace vemro

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "config/Settings.h"
+#include "core/config/Settings.h"
 
 namespace vemro {
 
@@ -36,5 +36,15 @@ void prepareProgramFolders(const ProgramFolders& folders, const std::string& pro
 // as folder text like the program's other folders (UTF-8; on Windows Windows-1252, as the core's file
 // functions take it there); `defaultLogDir` when the settings name none.
 std::string logDirectory(const Settings& settings, const std::string& defaultLogDir);
+
+// True when a new file can be created in `directory` now; the probe file is removed again.
+bool acceptsNewFiles(const std::string& directory);
+
+// `preferred` when it accepts new files now, else `fallback`; `preferred` when `fallback` is empty.
+std::string folderAcceptingFiles(const std::string& preferred, const std::string& fallback);
+
+// Where log files go unless the settings name a folder: the program's folder; on Windows "C:\" when
+// it accepts new files, else the user's Documents folder.
+std::string defaultLogDirectory(const std::string& programDir);
 
 }  // namespace vemro

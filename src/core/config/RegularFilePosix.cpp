@@ -1,5 +1,5 @@
 // Reading a regular file whole on POSIX systems: opened without blocking, its type checked before reading.
-#include "config/RegularFile.h"
+#include "core/config/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Reading a regular file whole on Windows: devices (NUL, CON, COM1) and folders are refused by their type.
-#include "config/RegularFile.h"
+#include "core/config/RegularFile.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "config/SettingsPath.h"
+#include "core/base/SettingsPath.h"
 
 namespace vemro {
 

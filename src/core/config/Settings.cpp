@@ -1,10 +1,10 @@
 // Loading the program settings from the settings file at start-up and saving them at the end.
-#include "config/Settings.h"
+#include "core/config/Settings.h"
 
 #include <cmath>
 
-#include "config/Conversions.h"
-#include "config/ProfileFile.h"
+#include "core/config/Conversions.h"
+#include "core/config/ProfileFile.h"
 
 namespace vemro {
 namespace {

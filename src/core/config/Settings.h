@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bus/SerialDevices.h"
-#include "bus/SerialPort.h"
+#include "core/bus/SerialDevices.h"
+#include "core/bus/SerialPort.h"
 
 namespace vemro {
 

@@ -1,11 +1,11 @@
 // Reading, checking and applying the entries of the settings dialog.
-#include "config/SettingsEntries.h"
+#include "core/config/SettingsEntries.h"
 
 #include <algorithm>
 
-#include "bus/SerialDevices.h"
-#include "config/Conversions.h"
-#include "config/PortProbe.h"
+#include "core/bus/SerialDevices.h"
+#include "core/config/Conversions.h"
+#include "core/config/PortProbe.h"
 
 namespace vemro {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/Settings.h"
+#include "core/config/Settings.h"
 
 namespace vemro {
 

@@ -1,5 +1,5 @@
 // The settings file's lock on POSIX systems: flock on the lock file, which ends with its descriptor.
-#include "config/SettingsLock.h"
+#include "core/config/SettingsLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,5 +1,5 @@
 // The settings file's lock on Windows: the lock file opened without sharing, closed with the process.
-#include "config/SettingsLock.h"
+#include "core/config/SettingsLock.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -7,7 +7,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "config/SettingsPath.h"
+#include "core/base/SettingsPath.h"
 
 namespace vemro {
 

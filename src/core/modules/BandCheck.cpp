@@ -1,7 +1,7 @@
 // The storage dialog's band check.
-#include "modules/BandCheck.h"
+#include "core/modules/BandCheck.h"
 
-#include "config/Conversions.h"
+#include "core/config/Conversions.h"
 
 namespace vemro {
 

@@ -1,5 +1,5 @@
 // The controller dialog's type rules.
-#include "modules/ControllerType.h"
+#include "core/modules/ControllerType.h"
 
 namespace vemro {
 

@@ -1,12 +1,12 @@
 // The settings transfer procedure shared by the heater, controller and storage dialogs.
-#include "modules/TransferProcedure.h"
+#include "core/modules/TransferProcedure.h"
 
 #include <algorithm>
 
-#include "bus/CommandLanguage.h"
-#include "bus/SerialLink.h"
-#include "bus/StoppablePump.h"
-#include "modules/BandCheck.h"
+#include "core/bus/CommandLanguage.h"
+#include "core/bus/SerialLink.h"
+#include "core/bus/StoppablePump.h"
+#include "core/modules/BandCheck.h"
 
 namespace vemro {
 

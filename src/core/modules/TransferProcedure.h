@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/PortSession.h"
-#include "bus/Pump.h"
-#include "config/Settings.h"
-#include "modules/DialogTables.h"
-#include "modules/TransferView.h"
+#include "core/bus/PortSession.h"
+#include "core/bus/Pump.h"
+#include "core/config/Settings.h"
+#include "core/modules/DialogTables.h"
+#include "core/modules/TransferView.h"
 
 namespace vemro {
 

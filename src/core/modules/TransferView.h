@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/Messages.h"
+#include "core/base/Messages.h"
 
 namespace vemro {
 

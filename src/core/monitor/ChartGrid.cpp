@@ -1,5 +1,5 @@
 // The temperature chart's data grid and the Load and AddData steps that feed it.
-#include "monitor/ChartGrid.h"
+#include "core/monitor/ChartGrid.h"
 
 #include <charconv>
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include "monitor/ChunkedArray.h"
+#include "core/monitor/ChunkedArray.h"
 
 namespace vemro {
 

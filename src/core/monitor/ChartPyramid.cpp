@@ -1,5 +1,5 @@
 // The pyramid of block extremes over the chart's grid, and the per-pixel summaries drawn from it.
-#include "monitor/ChartPyramid.h"
+#include "core/monitor/ChartPyramid.h"
 
 #include <algorithm>
 #include <cmath>

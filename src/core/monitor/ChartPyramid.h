@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "monitor/ChartGrid.h"
-#include "monitor/ChunkedArray.h"
+#include "core/monitor/ChartGrid.h"
+#include "core/monitor/ChunkedArray.h"
 
 namespace vemro {
 

@@ -1,5 +1,5 @@
 // The system clock, read in the local time zone.
-#include "monitor/Clock.h"
+#include "core/monitor/Clock.h"
 
 #include <ctime>
 

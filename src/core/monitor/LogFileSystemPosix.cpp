@@ -1,5 +1,5 @@
 // The log's file-system checks on POSIX: a file is its device and inode number.
-#include "monitor/LogFileSystem.h"
+#include "core/monitor/LogFileSystem.h"
 
 #include <sys/stat.h>
 

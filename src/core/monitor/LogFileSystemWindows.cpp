@@ -1,5 +1,5 @@
 // The log's file-system checks on Windows: a file is its volume's serial number and its file index.
-#include "monitor/LogFileSystem.h"
+#include "core/monitor/LogFileSystem.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config/SettingsPath.h"
+#include "core/base/SettingsPath.h"
 
 namespace vemro {
 

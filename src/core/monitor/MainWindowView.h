@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/Messages.h"
+#include "core/base/Messages.h"
 
 namespace vemro {
 

@@ -1,15 +1,15 @@
 // One polling cycle: open the port, poll both modules, show, chart and log the values, close the port.
-#include "monitor/PollingCycle.h"
+#include "core/monitor/PollingCycle.h"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "base/SystemReason.h"
-#include "bus/CommandLanguage.h"
-#include "bus/SerialLink.h"
-#include "config/Conversions.h"
+#include "core/base/SystemReason.h"
+#include "core/bus/CommandLanguage.h"
+#include "core/bus/SerialLink.h"
+#include "core/config/Conversions.h"
 
 namespace vemro {
 

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "bus/PortSession.h"
-#include "bus/Pump.h"
-#include "bus/StoppablePump.h"
-#include "config/Settings.h"
-#include "monitor/Clock.h"
-#include "monitor/MainWindowView.h"
-#include "monitor/RefreshToggle.h"
-#include "monitor/TemperatureLog.h"
+#include "core/bus/PortSession.h"
+#include "core/bus/Pump.h"
+#include "core/bus/StoppablePump.h"
+#include "core/config/Settings.h"
+#include "core/monitor/Clock.h"
+#include "core/monitor/MainWindowView.h"
+#include "core/monitor/RefreshToggle.h"
+#include "core/monitor/TemperatureLog.h"
 
 namespace vemro {
 

@@ -1,5 +1,5 @@
 // The quit question and the close of the program once nothing of the bus is on the stack.
-#include "monitor/ProgramEnd.h"
+#include "core/monitor/ProgramEnd.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 // The end of the program: the quit question of the main window and the close that follows it.
 #pragma once
 
-#include "bus/PortSession.h"
-#include "config/Settings.h"
-#include "monitor/MainWindowView.h"
-#include "monitor/PollingCycle.h"
-#include "monitor/TemperatureLog.h"
+#include "core/bus/PortSession.h"
+#include "core/config/Settings.h"
+#include "core/monitor/MainWindowView.h"
+#include "core/monitor/PollingCycle.h"
+#include "core/monitor/TemperatureLog.h"
 
 namespace vemro {
 

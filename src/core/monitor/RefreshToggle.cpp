@@ -1,5 +1,5 @@
 // Switching refreshing on and off from the main window.
-#include "monitor/RefreshToggle.h"
+#include "core/monitor/RefreshToggle.h"
 
 #include <cstdint>
 

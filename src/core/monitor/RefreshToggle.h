@@ -1,8 +1,8 @@
 // The refresh toggle of the main window: switches polling on and off.
 #pragma once
 
-#include "config/Settings.h"
-#include "monitor/MainWindowView.h"
+#include "core/config/Settings.h"
+#include "core/monitor/MainWindowView.h"
 
 namespace vemro {
 

@@ -1,5 +1,5 @@
 // The chart's sample times: a byte per step between samples, start times per block, large steps aside.
-#include "monitor/SampleTimes.h"
+#include "core/monitor/SampleTimes.h"
 
 #include <algorithm>
 #include <ctime>

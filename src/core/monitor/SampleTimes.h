@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "monitor/ChunkedArray.h"
+#include "core/monitor/ChunkedArray.h"
 
 namespace vemro {
 

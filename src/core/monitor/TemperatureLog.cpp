@@ -1,5 +1,5 @@
 // Start, append to and stop the temperature log; every row reported as written is on the disk.
-#include "monitor/TemperatureLog.h"
+#include "core/monitor/TemperatureLog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,16 +7,13 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <shlobj.h>
-#include <windows.h>
-
-#include "config/SettingsPath.h"
 #endif
 
 #include <cerrno>
 #include <string_view>
 
-#include "monitor/LogFileSystem.h"
+#include "core/config/NewFile.h"
+#include "core/monitor/LogFileSystem.h"
 
 namespace vemro {
 
@@ -28,17 +25,6 @@ constexpr std::string_view kNameStem = "TempLog_";
 constexpr std::string_view kNameExtension = ".csv";
 // How many names a start tries before it gives up on a folder full of logs of that second.
 constexpr int kMaxNameAttempts = 1000;
-
-std::string joinPath(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
-    char last = directory.back();
-    if (last == '/' || last == '\\') return directory + name;
-#ifdef _WIN32
-    return directory + "\\" + name;
-#else
-    return directory + "/" + name;
-#endif
-}
 
 // The name for the `attempt`-th try of a start at `t`: the plain name first, then "(2)", "(3)" ...
 // before the extension, so the start time stays readable.
@@ -52,12 +38,6 @@ std::string candidateName(const LocalDateTime& t, int attempt) {
 
 #ifdef _WIN32
 
-// A new file, never an existing one: taking the name and creating the file is one step.
-int createNewFile(const std::string& path) {
-    return ::_wopen(pathFromSettingsText(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_APPEND | _O_BINARY,
-                    _S_IREAD | _S_IWRITE);
-}
-void removeFile(const std::string& path) { (void)::_wunlink(pathFromSettingsText(path).c_str()); }
 bool fileSize(int fd, long long& size) {
     struct _stat64 st {};
     if (::_fstat64(fd, &st) != 0) return false;
@@ -67,23 +47,8 @@ bool fileSize(int fd, long long& size) {
 bool flushToDisk(int fd) { return ::_commit(fd) == 0; }
 void cutTo(int fd, long long size) { (void)::_chsize_s(fd, size); }
 
-// The user's Documents folder; empty when the system names none.
-std::string documentsFolder() {
-    PWSTR wide = nullptr;
-    std::string folder;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &wide))) {
-        folder = settingsTextFromPath(wide);
-    }
-    ::CoTaskMemFree(wide);
-    return folder;
-}
-
 #else
 
-int createNewFile(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
-}
-void removeFile(const std::string& path) { (void)::unlink(path.c_str()); }
 bool fileSize(int fd, long long& size) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
@@ -193,35 +158,6 @@ bool StopLog(LogState& log) {
     log.fd = -1;
     log.open = false;
     return result == 0;
-}
-
-bool acceptsNewFiles(const std::string& directory) {
-    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        const std::string probe = joinPath(directory, ".vemro-probe-" + std::to_string(attempt));
-        const int fd = createNewFile(probe);
-        if (fd >= 0) {
-            (void)::close(fd);
-            removeFile(probe);
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-std::string folderAcceptingFiles(const std::string& preferred, const std::string& fallback) {
-    return fallback.empty() || acceptsNewFiles(preferred) ? preferred : fallback;
-}
-
-std::string defaultLogDirectory(const std::string& programDir) {
-#ifdef _WIN32
-    (void)programDir;
-    // The logs go to C:\ as this program's users know it. A standard user on current Windows may not
-    // create files there; that user's logs go to the Documents folder instead of failing to start.
-    return folderAcceptingFiles("C:\\", documentsFolder());
-#else
-    return programDir;
-#endif
 }
 
 }  // namespace vemro

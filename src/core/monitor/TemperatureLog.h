@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "monitor/Clock.h"
+#include "core/monitor/Clock.h"
 
 namespace vemro {
 
@@ -39,15 +39,5 @@ bool RenewLog(LogState& log, const std::string& directory, const Clock& clock);
 // Closes the open log. True when it was closed; false when none was open or the close failed. A lost
 // log ends with it: nothing renews it.
 bool StopLog(LogState& log);
-
-// True when a new file can be created in `directory` now; the probe file is removed again.
-bool acceptsNewFiles(const std::string& directory);
-
-// `preferred` when it accepts new files now, else `fallback`; `preferred` when `fallback` is empty.
-std::string folderAcceptingFiles(const std::string& preferred, const std::string& fallback);
-
-// Where log files go unless the settings name a folder: the program's folder; on Windows "C:\" when
-// it accepts new files, else the user's Documents folder.
-std::string defaultLogDirectory(const std::string& programDir);
 
 }  // namespace vemro

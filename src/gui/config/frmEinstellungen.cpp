@@ -1,5 +1,5 @@
 // The program settings dialog: its controls, and what the core's port probe and OK's checks decide.
-#include "config/frmEinstellungen.h"
+#include "gui/config/frmEinstellungen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,12 +12,12 @@
 #include <string>
 #include <utility>
 
-#include "ui/Controls.h"
-#include "ui/Cp1252.h"
-#include "ui/DialogKeys.h"
-#include "ui/MessageBox.h"
-#include "ui/ProgramPort.h"
-#include "ui/Twips.h"
+#include "gui/toolkit/Controls.h"
+#include "gui/toolkit/Cp1252.h"
+#include "gui/toolkit/DialogKeys.h"
+#include "gui/toolkit/MessageBox.h"
+#include "gui/toolkit/ProgramPort.h"
+#include "gui/toolkit/Twips.h"
 
 namespace vemro {
 

@@ -3,10 +3,10 @@
 
 #include <QDialog>
 
-#include "bus/PortSession.h"
-#include "config/PortProbe.h"
-#include "config/Settings.h"
-#include "config/SettingsEntries.h"
+#include "core/bus/PortSession.h"
+#include "core/config/PortProbe.h"
+#include "core/config/Settings.h"
+#include "core/config/SettingsEntries.h"
 
 class QCheckBox;
 class QComboBox;

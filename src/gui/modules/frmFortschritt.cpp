@@ -1,12 +1,12 @@
 // The progress window.
-#include "modules/frmFortschritt.h"
+#include "gui/modules/frmFortschritt.h"
 
 #include <QProgressBar>
 
-#include "modules/TransferView.h"
-#include "ui/Controls.h"
-#include "ui/Cp1252.h"
-#include "ui/Twips.h"
+#include "core/modules/TransferView.h"
+#include "gui/toolkit/Controls.h"
+#include "gui/toolkit/Cp1252.h"
+#include "gui/toolkit/Twips.h"
 
 namespace vemro {
 

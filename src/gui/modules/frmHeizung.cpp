@@ -1,5 +1,5 @@
 // The heater settings dialog: its designed layout; the rest is the shared dialog and the transfer procedure.
-#include "modules/frmHeizung.h"
+#include "gui/modules/frmHeizung.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "modules/DialogTables.h"
+#include "core/modules/DialogTables.h"
 
 namespace vemro {
 

@@ -1,7 +1,7 @@
 // frmHeizung: the heater settings dialog, with the start/stop choice and "Heizung starten".
 #pragma once
 
-#include "modules/frmModuleDialog.h"
+#include "gui/modules/frmModuleDialog.h"
 
 namespace vemro {
 

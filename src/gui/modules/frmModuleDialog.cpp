@@ -1,5 +1,5 @@
 // The shared part of the module settings dialogs.
-#include "modules/frmModuleDialog.h"
+#include "gui/modules/frmModuleDialog.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "modules/CtrlReveal.h"
-#include "modules/frmFortschritt.h"
-#include "ui/CtrlKeyWatcher.h"
-#include "ui/Cp1252.h"
-#include "ui/DialogKeys.h"
-#include "ui/MessageBox.h"
-#include "ui/Twips.h"
+#include "core/modules/CtrlReveal.h"
+#include "gui/modules/frmFortschritt.h"
+#include "gui/toolkit/CtrlKeyWatcher.h"
+#include "gui/toolkit/Cp1252.h"
+#include "gui/toolkit/DialogKeys.h"
+#include "gui/toolkit/MessageBox.h"
+#include "gui/toolkit/Twips.h"
 
 namespace vemro {
 

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "modules/TransferProcedure.h"
-#include "modules/TransferView.h"
-#include "ui/Controls.h"
-#include "ui/SafeDestruction.h"
+#include "core/modules/TransferProcedure.h"
+#include "core/modules/TransferView.h"
+#include "gui/toolkit/Controls.h"
+#include "gui/toolkit/SafeDestruction.h"
 
 class QLineEdit;
 

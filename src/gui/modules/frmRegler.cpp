@@ -1,5 +1,5 @@
 // The controller settings dialog: its designed layout and the controller-type boxes.
-#include "modules/frmRegler.h"
+#include "gui/modules/frmRegler.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -10,9 +10,9 @@
 #include <array>
 #include <vector>
 
-#include "modules/ControllerType.h"
-#include "modules/DialogTables.h"
-#include "ui/Cp1252.h"
+#include "core/modules/ControllerType.h"
+#include "core/modules/DialogTables.h"
+#include "gui/toolkit/Cp1252.h"
 
 namespace vemro {
 

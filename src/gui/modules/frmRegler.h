@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "modules/frmModuleDialog.h"
+#include "gui/modules/frmModuleDialog.h"
 
 class QCheckBox;
 

@@ -1,5 +1,5 @@
 // The storage tank settings dialog: its designed layout; it has no advanced section and no start/stop.
-#include "modules/frmSpeicher.h"
+#include "gui/modules/frmSpeicher.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "modules/DialogTables.h"
+#include "core/modules/DialogTables.h"
 
 namespace vemro {
 

@@ -1,7 +1,7 @@
 // frmSpeicher: the storage tank settings dialog, the tank's temperature band kept in the heater module.
 #pragma once
 
-#include "modules/frmModuleDialog.h"
+#include "gui/modules/frmModuleDialog.h"
 
 namespace vemro {
 

@@ -1,5 +1,5 @@
 // frmChart: the temperature history window over QCustomPlot, and its holder in the main window.
-#include "monitor/frmChart.h"
+#include "gui/monitor/frmChart.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -12,8 +12,8 @@
 #include <cmath>
 #include <qcustomplot.h>
 
-#include "ui/MessageBox.h"
-#include "ui/Twips.h"
+#include "gui/toolkit/MessageBox.h"
+#include "gui/toolkit/Twips.h"
 
 namespace vemro {
 

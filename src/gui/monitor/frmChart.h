@@ -10,10 +10,10 @@
 #include <optional>
 #include <vector>
 
-#include "monitor/ChartGrid.h"
-#include "monitor/ChartPyramid.h"
-#include "monitor/SampleTimes.h"
-#include "ui/SafeDestruction.h"
+#include "core/monitor/ChartGrid.h"
+#include "core/monitor/ChartPyramid.h"
+#include "core/monitor/SampleTimes.h"
+#include "gui/toolkit/SafeDestruction.h"
 
 class QCustomPlot;
 class QCPAxisTicker;

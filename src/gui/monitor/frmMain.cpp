@@ -1,6 +1,6 @@
 // The main window: its controls, menus, timers, double-click targets, the view for the polling cycle
 // and closing.
-#include "monitor/frmMain.h"
+#include "gui/monitor/frmMain.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,14 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Application.h"
-#include "ui/Controls.h"
-#include "ui/Cp1252.h"
-#include "ui/MessageBox.h"
-#include "app/Program.h"
-#include "ui/Schematic.h"
-#include "ui/ScreenFit.h"
-#include "ui/Twips.h"
+#include "core/base/Application.h"
+#include "gui/toolkit/Controls.h"
+#include "gui/toolkit/Cp1252.h"
+#include "gui/toolkit/MessageBox.h"
+#include "gui/toolkit/Schematic.h"
+#include "gui/toolkit/ScreenFit.h"
+#include "gui/toolkit/Twips.h"
 
 namespace vemro {
 
@@ -171,7 +170,7 @@ QTimer* timer(QObject* parent, const char* name) {
 
 }  // namespace
 
-frmMain::frmMain(Program& program, QWidget* parent)
+frmMain::frmMain(RunningProgram& program, QWidget* parent)
     : QMainWindow(parent), program_(program), toggle_(program.settings(), *this) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle));

@@ -7,14 +7,15 @@
 #include <map>
 #include <optional>
 
-#include "bus/PortSession.h"
-#include "monitor/Clock.h"
-#include "monitor/MainWindowView.h"
-#include "monitor/PollingCycle.h"
-#include "monitor/ProgramEnd.h"
-#include "monitor/RefreshToggle.h"
-#include "monitor/frmChart.h"
-#include "ui/ProgramPort.h"
+#include "core/bus/PortSession.h"
+#include "core/monitor/Clock.h"
+#include "core/monitor/MainWindowView.h"
+#include "core/monitor/PollingCycle.h"
+#include "core/monitor/ProgramEnd.h"
+#include "core/monitor/RefreshToggle.h"
+#include "gui/monitor/RunningProgram.h"
+#include "gui/monitor/frmChart.h"
+#include "gui/toolkit/ProgramPort.h"
 
 class QAction;
 class QTimer;
@@ -24,8 +25,6 @@ class Panel;
 }  // namespace vemro::ui
 
 namespace vemro {
-
-class Program;
 
 // The windows that frmMain opens from its menus and double-click targets, supplied by whoever builds
 // them; a hook that is not set does nothing. Whoever fills one keeps to this: asking for a window that
@@ -44,8 +43,8 @@ class frmMain : public QMainWindow, public MainWindowView {
     Q_OBJECT
 public:
     // Loads the window: builds its controls and loads `program`'s settings through the port Com
-    // (Program::loadSettings: the pump's quantum and the port's device table with them). Refreshing is off.
-    explicit frmMain(Program& program, QWidget* parent = nullptr);
+    // (RunningProgram::loadSettings: the pump's quantum and the port's device table with them). Refreshing is off.
+    explicit frmMain(RunningProgram& program, QWidget* parent = nullptr);
     ~frmMain() override;
 
     MainWindowHooks hooks;
@@ -102,7 +101,7 @@ private:
     void onDoubleClick(QObject* target, std::function<void()> action);
     void applyReloadTimer();
 
-    Program& program_;
+    RunningProgram& program_;
     ui::ProgramPort com_;
     SharedPort port_{com_};
     SystemClock clock_;

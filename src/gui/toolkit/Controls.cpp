@@ -1,11 +1,11 @@
 // The forms' control building.
-#include "ui/Controls.h"
+#include "gui/toolkit/Controls.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QTextDocument>
 
-#include "ui/Twips.h"
+#include "gui/toolkit/Twips.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
 

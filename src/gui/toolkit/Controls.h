@@ -9,7 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "ui/Cp1252.h"
+#include "gui/toolkit/Cp1252.h"
 
 namespace vemro::ui {
 

@@ -1,7 +1,7 @@
 // Windows-1252 bytes <-> QString over the core's code page table.
-#include "ui/Cp1252.h"
+#include "gui/toolkit/Cp1252.h"
 
-#include "config/Windows1252.h"
+#include "core/base/Windows1252.h"
 
 namespace vemro::ui {
 

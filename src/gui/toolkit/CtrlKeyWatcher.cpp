@@ -1,5 +1,5 @@
 // The Control key watcher over Qt's application-wide event filter.
-#include "ui/CtrlKeyWatcher.h"
+#include "gui/toolkit/CtrlKeyWatcher.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <cstdint>
 
-#include "modules/CtrlReveal.h"
+#include "core/base/CtrlKeyState.h"
 
 namespace vemro::ui {
 

@@ -1,5 +1,5 @@
 // The keys of the program's dialogs, kept by one event filter on the dialog and its controls.
-#include "ui/DialogKeys.h"
+#include "gui/toolkit/DialogKeys.h"
 
 #include <QDialog>
 #include <QEvent>

@@ -1,11 +1,11 @@
 // Message boxes over QMessageBox.
-#include "ui/MessageBox.h"
+#include "gui/toolkit/MessageBox.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "base/Application.h"
-#include "ui/Cp1252.h"
+#include "core/base/Application.h"
+#include "gui/toolkit/Cp1252.h"
 
 namespace vemro::ui {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "base/Messages.h"
+#include "core/base/Messages.h"
 
 class QWidget;
 

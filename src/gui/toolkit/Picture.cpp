@@ -1,5 +1,5 @@
 // Loading and drawing the program's pictures.
-#include "ui/Picture.h"
+#include "gui/toolkit/Picture.h"
 
 #include <QPainter>
 

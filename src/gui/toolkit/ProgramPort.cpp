@@ -1,9 +1,9 @@
 // The program's port on Linux (QSerialPort) and on Windows (the Win32 port).
-#include "ui/ProgramPort.h"
+#include "gui/toolkit/ProgramPort.h"
 
 #include <QString>
 
-#include "ui/Cp1252.h"
+#include "gui/toolkit/Cp1252.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -5,14 +5,14 @@
 #include <string>
 #include <utility>
 
-#include "bus/SerialDevices.h"
-#include "config/PortProbe.h"
-#include "ui/PortDescription.h"
+#include "core/bus/SerialDevices.h"
+#include "core/config/PortProbe.h"
+#include "gui/toolkit/PortDescription.h"
 
 #ifdef _WIN32
-#include "bus/WinSerialPort.h"
+#include "core/bus/WinSerialPort.h"
 #else
-#include "ui/QtSerialPort.h"
+#include "gui/toolkit/QtSerialPort.h"
 #endif
 
 namespace vemro::ui {

@@ -1,5 +1,5 @@
 // Ties pumps to a time base and sleeps until the next thing that matters.
-#include "ui/QtPump.h"
+#include "gui/toolkit/QtPump.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "bus/Pump.h"
-#include "config/Settings.h"
+#include "core/bus/Pump.h"
+#include "core/config/Settings.h"
 
 namespace vemro::ui {
 

@@ -1,13 +1,13 @@
 // QSerialPort behind the port operations the core uses.
-#include "ui/QtSerialPort.h"
+#include "gui/toolkit/QtSerialPort.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
-#include "bus/LineSettings.h"
+#include "core/bus/LineSettings.h"
 
-#include "ui/Cp1252.h"
+#include "gui/toolkit/Cp1252.h"
 
 #ifndef _WIN32
 #include <cerrno>

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "bus/SerialDevices.h"
-#include "bus/SerialPort.h"
-#include "ui/PortDescription.h"
+#include "core/bus/SerialDevices.h"
+#include "core/bus/SerialPort.h"
+#include "gui/toolkit/PortDescription.h"
 
 namespace vemro::ui {
 

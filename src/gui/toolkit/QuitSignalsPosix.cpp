@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "ui/QuitSignals.h"
+#include "gui/toolkit/QuitSignals.h"
 
 namespace vemro::ui {
 

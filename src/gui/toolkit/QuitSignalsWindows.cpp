@@ -12,7 +12,7 @@
 #include <QObject>
 #include <atomic>
 
-#include "ui/QuitSignals.h"
+#include "gui/toolkit/QuitSignals.h"
 
 namespace vemro::ui {
 

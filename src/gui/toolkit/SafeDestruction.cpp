@@ -1,5 +1,5 @@
 // Destroying a window only once none of its handlers is on the stack.
-#include "ui/SafeDestruction.h"
+#include "gui/toolkit/SafeDestruction.h"
 
 #include <QMetaObject>
 #include <QWidget>

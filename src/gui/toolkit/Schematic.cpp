@@ -1,10 +1,10 @@
 // Painting of the schematic parts.
-#include "ui/Schematic.h"
+#include "gui/toolkit/Schematic.h"
 
 #include <QPainter>
 #include <algorithm>
 
-#include "ui/Twips.h"
+#include "gui/toolkit/Twips.h"
 
 namespace vemro::ui {
 

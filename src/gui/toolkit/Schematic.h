@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/Picture.h"
+#include "gui/toolkit/Picture.h"
 
 namespace vemro::ui {
 

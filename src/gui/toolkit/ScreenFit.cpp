@@ -1,5 +1,5 @@
 // Fitting windows into the screen.
-#include "ui/ScreenFit.h"
+#include "gui/toolkit/ScreenFit.h"
 
 #include <QApplication>
 #include <QEvent>

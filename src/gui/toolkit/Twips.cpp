@@ -1,5 +1,5 @@
 // Twips conversion.
-#include "ui/Twips.h"
+#include "gui/toolkit/Twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
