@@ -9,7 +9,7 @@ vemro_packages=(
   libqcustomplot-dev
   libgtest-dev libgmock-dev
   fonts-liberation xvfb xauth
-  dpkg-dev file desktop-file-utils imagemagick xdotool x11-utils python3
+  dpkg-dev file desktop-file-utils imagemagick xdotool xclip x11-utils python3
   g++-mingw-w64-x86-64-posix wine64
 )
 
