@@ -49,7 +49,9 @@ public:
     ~frmModuleDialog() override;
 
     // Load, then show: the advanced-settings reveal (dialogs with an advanced section), the reading
-    // pass, then the dialog on screen, application-modal or not.
+    // pass, then the dialog on screen, application-modal or not. While this program holds the port (a
+    // polling cycle), the dialog comes up at once with everything but "Abbrechen" disabled and reads
+    // when the port is released.
     void openDialog(bool modal);
 
     // True from the moment the dialog closes until it is destroyed; it then takes no more requests.
@@ -70,6 +72,7 @@ public:
     void showProgress(float value) override;
     void closeProgress() override;
     MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
+    void portReleased() override;
 
 protected:
     // Which event of txt_einstellung marks a field changed.
@@ -112,6 +115,10 @@ protected:
 private:
     QLineEdit* addField(QWidget* in, int index, const FieldLayout& layout);
     void collapseAdvanced();
+    // The reading pass of a load that waited for the port.
+    void readAfterWaiting();
+    // Everything but cmd_abbrechen takes input only once the fields have been read.
+    void setReadable(bool read);
     void closeDialog();
 
     const DialogTable& table_;
