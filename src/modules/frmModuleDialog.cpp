@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <utility>
 
 #include "modules/CtrlReveal.h"
 #include "modules/frmFortschritt.h"
@@ -157,7 +158,16 @@ void frmModuleDialog::readAfterWaiting() {
 
 void frmModuleDialog::setReadable(bool read) {
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (w->objectName() != QLatin1String("cmd_abbrechen")) w->setEnabled(read);
+        if (w->objectName() != QLatin1String("cmd_abbrechen")) {
+            w->setEnabled(read);
+        } else if (!read) {
+            // The one control left would take the focus, and an Enter meant for a field would close the
+            // dialog: it is clicked or left by Escape meanwhile.
+            cancelFocus_ = w->focusPolicy();
+            w->setFocusPolicy(Qt::NoFocus);
+        } else if (cancelFocus_) {
+            w->setFocusPolicy(*std::exchange(cancelFocus_, std::nullopt));
+        }
     }
     if (read && firstFocus_) firstFocus_->setFocus();
 }

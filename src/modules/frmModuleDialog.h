@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -129,6 +130,7 @@ private:
     QHash<QString, QRect> designTwips_;  // every control's designed place, for the collapsed layout
     QRect clientTwips_;                  // left, top on the screen; client width and height
     QWidget* firstFocus_ = nullptr;
+    std::optional<Qt::FocusPolicy> cancelFocus_;  // cmd_abbrechen's, while the load waits
     std::unique_ptr<frmFortschritt> progress_;
     ui::SafeDestruction destruction_{*this};
 };

@@ -475,8 +475,12 @@ void HeaterDialogTest::portHeldByThisProgramReadsOnceReleased() {
     QVERIFY(!vemro::test::progressWindow());
     for (const char* name : {"frame_zuendung", "frame_modul", "cmd_ok"}) QVERIFY(!control(d.get(), name)->isEnabled());
     QVERIFY(control(d.get(), "cmd_abbrechen")->isEnabled());
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    QVERIFY(QApplication::focusWidget() != control(d.get(), "cmd_abbrechen"));
     child<QRadioButton>(d.get(), "opt_start")->click();
     child<QPushButton>(d.get(), "cmd_ok")->click();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d.get(), Qt::Key_Return);
+    QVERIFY2(d->isVisible(), "Enter while waiting presses nothing");
     QVERIFY(h.messages.empty());
 
     cycle.close();
@@ -489,6 +493,7 @@ void HeaterDialogTest::portHeldByThisProgramReadsOnceReleased() {
     QVERIFY(control(d.get(), "cmd_ok")->isEnabled());
     QVERIFY(control(d.get(), "frame_zuendung")->isEnabled());
     QCOMPARE(d->focusWidget(), d->field(0));
+    QCOMPARE(control(d.get(), "cmd_abbrechen")->focusPolicy(), Qt::StrongFocus);
     QVERIFY(!vemro::test::progressWindow());
     QVERIFY(h.messages.empty());
 }
