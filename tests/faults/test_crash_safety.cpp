@@ -29,6 +29,19 @@ QByteArray settingsFile(const std::string& folder, long n) {
     return text;
 }
 
+// The numbers of one run of saves lie in [kRunSpan * (round + 1), kRunSpan * (round + 2)); the COM
+// port number they are saved as holds five runs.
+constexpr long kRunSpan = 5000;
+
+// The save `n` a file of settingsFile() is by its COM port (1 only as installed: n = 0); -1 for none.
+long savedIn(const QByteArray& text) {
+    static const QRegularExpression port(QStringLiteral("^\\[Programm\\]\r\nCOMPort=([0-9]+)\r\n"));
+    const QRegularExpressionMatch match = port.match(QString::fromLatin1(text.left(40)));
+    if (!match.hasMatch()) return -1;
+    const long n = match.captured(1).toLong();
+    return n == 1 ? 0 : n;
+}
+
 }  // namespace
 
 class TestCrashSafety : public test::FaultTest {
@@ -76,7 +89,8 @@ private slots:
         rig.dir.write("Einstellungen.ini", settingsFile(rig.dir.str(), 0).toStdString());
         long last = 0;  // the save the file is known to hold
         for (int round = 0; round < 5; ++round) {
-            const long first = 1000L * (round + 1);
+            // The runs' numbers lie far apart, so that a save tells which run made it.
+            const long first = kRunSpan * (round + 1);
             Driver driver({"saves", QString::fromStdString(rig.dir.str()), QString::number(first)});
             QCOMPARE(driver.nextLine(), QStringLiteral("ready"));
             long saved = last;
@@ -90,15 +104,19 @@ private slots:
             driver.kill();
             QVERIFY(driver.killed());
 
-            // Either the save reported last or the one under way when the kill came.
+            // The save reported last or any later one of this run: the driver goes on saving while the
+            // lines are read and the kill is on its way, as many times as the machine lets it.
             const QByteArray now = QByteArray::fromStdString(rig.dir.read("Einstellungen.ini"));
-            const long next = saved == last ? first : saved + 1;
-            QVERIFY2(now == settingsFile(rig.dir.str(), saved) || now == settingsFile(rig.dir.str(), next),
-                     qPrintable(QString("round %1: %2 bytes, starting %3")
+            const long held = savedIn(now);
+            const bool whole = held >= 0 && now == settingsFile(rig.dir.str(), held);
+            const bool laterOfThisRun = held >= std::max(saved, first) && held < first + kRunSpan;
+            QVERIFY2(whole && (held == saved || laterOfThisRun),
+                     qPrintable(QString("round %1: %2 bytes, starting %3, reported %4")
                                     .arg(round)
                                     .arg(now.size())
-                                    .arg(QString::fromLatin1(now.left(60)))));
-            last = now == settingsFile(rig.dir.str(), saved) ? saved : next;
+                                    .arg(QString::fromLatin1(now.left(60)))
+                                    .arg(saved)));
+            last = held;
         }
         // A kill while the new copy was being written leaves that copy behind, never in place.
         int interrupted = 0;
