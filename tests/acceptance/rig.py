@@ -13,6 +13,10 @@ import struct
 import subprocess
 import time
 
+# The longest a start of the program may take before its main window is there: only a hang guard, well
+# inside ctest's time-out of a cell.
+START_LIMIT = 120
+
 # Twips per pixel at the 96 dpi that Xvfb reports.
 TWIPS = 15
 
@@ -317,7 +321,9 @@ class Rig:
             stdout=open(os.path.join(self.folder, "modsim.out"), "w"), stderr=subprocess.STDOUT,
             start_new_session=True, preexec_fn=_ends_with_driver(os.getpid()))
         self._listed(self.sim)
-        if not wait_until(lambda: os.path.exists(os.path.join(self.bin, "ttyVEMRO")) and os.path.exists(self.control), 10):
+        ready = wait_until(lambda: self.sim.poll() is not None or (
+            os.path.exists(os.path.join(self.bin, "ttyVEMRO")) and os.path.exists(self.control)), START_LIMIT)
+        if not ready or self.sim.poll() is not None:
             raise CellFailure("vemro-modsim did not start")
         self._sync_clock()
         if self.before_program:
@@ -330,10 +336,17 @@ class Rig:
         self._listed(self.proc)
         if not self.wait_main:
             return
-        # After the splash, the main window: the only one of its title and size.
-        self.main = wait_until(self._find_main, 20)
-        if not self.main:
-            raise CellFailure("the main window did not appear")
+        # After the splash, the main window: the only one of its title and size. A loaded machine may take
+        # long to start the program; the wait ends when the window is there or the program has ended.
+        self.main = wait_until(lambda: self._find_main() or (not self.alive() and -1), START_LIMIT)
+        if not self.main or self.main == -1:
+            self.main = None
+            state = "it is still running" if self.alive() else f"it ended with {self.proc.returncode}"
+            try:
+                said = open(os.path.join(self.folder, "program.out"), errors="replace").read().strip()
+            except OSError:
+                said = ""
+            raise CellFailure(f"the main window did not appear ({state}; it said: {said[-300:] or 'nothing'})")
 
     def _listed(self, process):
         """Adds a process just started to the cell's list of processes."""
@@ -347,7 +360,8 @@ class Rig:
         before = time.monotonic()
         self.plant("late 0")
         after = time.monotonic()
-        wait_until(lambda: self.transcript.read() is not None and self.transcript.find(0, "CTL", "late 0") is not None, 5)
+        wait_until(lambda: self.transcript.read() is not None and self.transcript.find(0, "CTL", "late 0") is not None,
+                   START_LIMIT)
         i = self.transcript.find(0, "CTL", "late 0")
         if i is None:
             raise CellFailure("the simulator's transcript shows no control command")

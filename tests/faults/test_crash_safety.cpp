@@ -32,6 +32,8 @@ QByteArray settingsFile(const std::string& folder, long n) {
 // The numbers of one run of saves lie in [kRunSpan * (round + 1), kRunSpan * (round + 2)); the COM
 // port number they are saved as holds five runs.
 constexpr long kRunSpan = 5000;
+// How often a case runs at most when the machine was too slow for the modules' time-out.
+constexpr int kRuns = 10;
 
 // The save `n` a file of settingsFile() is by its COM port (1 only as installed: n = 0); -1 for none.
 long savedIn(const QByteArray& text) {
@@ -50,14 +52,9 @@ class TestCrashSafety : public test::FaultTest {
 public:
     TestCrashSafety() : FaultTest(Rig::Own) {}
 
-private slots:
-    void killedAfterReportedRows_data() {
-        QTest::addColumn<int>("rows");
-        QTest::newRow("after the first row") << 1;
-        QTest::newRow("after five rows") << 5;
-    }
-    void killedAfterReportedRows() {
-        QFETCH(int, rows);
+private:
+    // The case once; machineSlow when a cycle gave up on a plant that answered every message.
+    void killedAfterRows(int rows, bool& machineSlow) {
         FaultRig rig;
         const std::string settings = rig.standardSettings(true);
         rig.dir.write("Einstellungen.ini", settings);
@@ -66,21 +63,41 @@ private slots:
         QStringList reported;
         while (reported.size() < rows) {
             const QString line = driver.nextLine();
+            machineSlow = rig.gaveUpOnAnsweringPlant(line);
+            if (machineSlow) return;
             QVERIFY2(line.startsWith("row "), qPrintable(line));
             reported << line.mid(4);
         }
         driver.kill();
         QVERIFY(driver.killed());
 
-        // The reported rows, and at most the one more row that was written before the kill came.
+        // The reported rows, and whole rows of the cycles the driver went on to before the kill came:
+        // as many as the machine let it run while the lines were read.
         QCOMPARE(rig.logFiles().size(), std::size_t(1));
         const QStringList lines = FaultRig::logLines(rig.logFiles()[0]);
-        QVERIFY2(lines.size() == rows + 1 || lines.size() == rows + 2, qPrintable(lines.join('|')));
+        QVERIFY2(lines.size() >= rows + 1, qPrintable(lines.join('|')));
         QCOMPARE(lines.mid(0, rows + 1), FaultRig::withHeader(reported));
         const QRegularExpression row(QStringLiteral("^-?[0-9,]+;-?[0-9,]+;-?[0-9,]+$"));
         for (const QString& line : lines.mid(1)) QVERIFY2(row.match(line).hasMatch(), qPrintable(line));
         // Nothing saved the settings; they are as they were.
         QCOMPARE(rig.dir.read("Einstellungen.ini"), settings);
+    }
+
+private slots:
+    void killedAfterReportedRows_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("after the first row") << 1;
+        QTest::newRow("after five rows") << 5;
+    }
+    void killedAfterReportedRows() {
+        QFETCH(int, rows);
+        for (int run = 1;; ++run) {
+            bool machineSlow = false;
+            killedAfterRows(rows, machineSlow);
+            if (QTest::currentTestFailed() || !machineSlow) return;
+            qInfo("run %d: the answers came after the time-out", run);
+            QVERIFY2(run < kRuns, "the answers came after the time-out in every run");
+        }
     }
 
     // Kills in turn after 0 to 4 saves of a run; each run starts from the file the last one left.
