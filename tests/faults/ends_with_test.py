@@ -8,6 +8,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
@@ -17,7 +18,11 @@ import processes  # noqa: E402
 def killed_while(command, child):
     """Runs the test `command` until a process of program `child` runs below it, kills the test, and
     returns the failures: the child never seen, or processes of the test left running."""
-    test = subprocess.Popen(command, stdout=subprocess.DEVNULL, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    # Its folders and its count of cases go aside: a killed run is no part of the suite's count.
+    aside = tempfile.TemporaryDirectory()
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TMPDIR=aside.name,
+               VEMRO_FAULTS_CASE_FILE=os.path.join(aside.name, "cases.txt"))
+    test = subprocess.Popen(command, stdout=subprocess.DEVNULL, env=env)
     try:
         seen = processes.wait_until(
             lambda: test.poll() is None and child in processes.descendants(test.pid).values() and
@@ -32,6 +37,7 @@ def killed_while(command, child):
         if test.poll() is None:
             test.kill()
             test.wait()
+        aside.cleanup()
 
 
 def main():
