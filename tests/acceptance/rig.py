@@ -17,6 +17,9 @@ import time
 # inside ctest's time-out of a cell.
 START_LIMIT = 120
 
+# How long Xvfb may take to end when asked to before it is killed.
+XVFB_END_LIMIT = 10
+
 # Twips per pixel at the 96 dpi that Xvfb reports.
 TWIPS = 15
 
@@ -376,10 +379,14 @@ class Rig:
         return None
 
     def stop(self):
+        """Kills the program and the simulator outright; Xvfb is asked to end first, so that it takes its
+        lock file and socket away (another user's Xvfb could not), and killed when it does not."""
         for p in (self.proc, self.sim, self.xvfb):
             if p and p.poll() is None:
                 try:
-                    os.killpg(p.pid, signal.SIGKILL)
+                    os.killpg(p.pid, signal.SIGTERM if p is self.xvfb else signal.SIGKILL)
+                    if p is self.xvfb and not wait_until(lambda: p.poll() is not None, XVFB_END_LIMIT):
+                        os.killpg(p.pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
                 p.wait()
