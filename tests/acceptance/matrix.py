@@ -18,6 +18,7 @@ MENU_LIMIT = 1.5   # seconds from Alt+P to the open menu
 QUIT_LIMIT = 1.0   # seconds from "Ja" to the process's end
 SEND_LEAD = 0.3    # a cycle's sending starts up to this long before its first message is complete
 CYCLE_TAIL = 0.3   # the program is still reading the last answer and writing the row this long after it left
+PLANT_LOG_LIMIT = 10  # seconds the plant may take to log an exchange the program has finished: a hang guard
 
 # Double-click targets on the main window, in twips: a panel's empty part, and the refresh indicator.
 PANEL_SPOT = {"heater": (1340, 3340), "controller": (11140, 3460), "storage": (5890, 3780)}
@@ -622,10 +623,12 @@ def judge_files(ctx):
         rig.stop()
         return
     t = rig.transcript
-    time.sleep(0.2)
     t.read()
     try:
         rows = rig.log_rows()
+        # The plant may log the answer that completed a cycle after the program has ended: the count
+        # waits for it, as long as the plant takes, before it is compared.
+        wait_until(lambda: t.read() is not None and len(t.completed_cycles()) >= len(rows), PLANT_LOG_LIMIT)
         cycles = t.completed_cycles()
         allowed = {len(cycles)}
         # A cycle still running when "Wirklich beenden" was asked may stop before its row.

@@ -14,6 +14,7 @@
 #include "bus/CommandLanguage.h"
 #include "bus/PortSession.h"
 #include "bus/SerialLink.h"
+#include "support/EndsWithTest.h"
 #include "support/RawPty.h"
 #include "support/SimulatedPlant.h"
 #include "ui/QtPump.h"
@@ -437,6 +438,7 @@ private slots:
 
     void pollsATemperatureFromTheSimulator() {
         QProcess modsim;
+        vemro::test::endWithTest(modsim);
         modsim.start(VEMRO_MODSIM_PATH, {"--heater-address", "1", "--controller-address", "2"});
         QVERIFY2(modsim.waitForStarted(10000), qPrintable(modsim.errorString()));
         while (!modsim.canReadLine()) QVERIFY(modsim.waitForReadyRead(10000));
