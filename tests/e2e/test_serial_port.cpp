@@ -316,7 +316,10 @@ private slots:
         QTest::addColumn<bool>("heldElsewhere");
         QTest::addColumn<PortError>("result");
         QTest::newRow("number without device") << "" << false << PortError::NoDevice;
-        QTest::newRow("missing path") << "/nonexistent/ttyVemro0" << false << PortError::NoDevice;
+        // A name of this process's own: QSerialPort takes a lock file named after the device before it
+        // opens it, and the same test under the other dispatcher may run beside this one.
+        QTest::newRow("missing path") << QString("/nonexistent/ttyVemro%1").arg(::getpid()) << false
+                                      << PortError::NoDevice;
         QTest::newRow("held by another port") << "peer" << true << PortError::Busy;
     }
     void openFailures() {
