@@ -15,6 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import matrix  # noqa: E402
+import rig  # noqa: E402
 import outside  # noqa: E402
 
 
@@ -40,6 +41,7 @@ def main():
             print(f"left out: {cells}: {why}")
         return 0
 
+    rig.end_on_signals()
     names = {name for name, *_ in matrix.cells()} | set(outside.names())
     if args.cell not in names:
         print(f"no such cell: {args.cell}", file=sys.stderr)

@@ -9,6 +9,7 @@ click land there, puts the plant back, and then judges from outside only:
 - after the program has ended: every log row whole and as many as the transcript shows completed cycles,
   the settings file the old one or the new one, the transcript's messages all well formed."""
 
+import subprocess
 import time
 
 from rig import (DIALOG_TITLES, TWIPS, CellFailure, MomentMissed, Rig, wait_until)
@@ -17,6 +18,7 @@ MENU_LIMIT = 1.5   # seconds from Alt+P to the open menu
 QUIT_LIMIT = 1.0   # seconds from "Ja" to the process's end
 SEND_LEAD = 0.3    # a cycle's sending starts up to this long before its first message is complete
 CYCLE_TAIL = 0.3   # the program is still reading the last answer and writing the row this long after it left
+PLANT_LOG_LIMIT = 10  # seconds the plant may take to log an exchange the program has finished: a hang guard
 
 # Double-click targets on the main window, in twips: a panel's empty part, and the refresh indicator.
 PANEL_SPOT = {"heater": (1340, 3340), "controller": (11140, 3460), "storage": (5890, 3780)}
@@ -26,6 +28,16 @@ HARDWARE_KEY = {"heater": "h", "controller": "r", "storage": "s"}
 # Tab stops before the first button or option of each dialog's keyboard order (its fields, and in the
 # controller dialog the two type boxes between them), with the advanced settings hidden.
 FIELD_STOPS = {"heater": 9, "controller": 4, "storage": 2}
+# What each dialog reads: the module's prefix and its parameters in order, and the keyboard order from
+# its first control with the advanced settings hidden, as the index of the field at each stop (None for
+# the controller's type boxes).
+READS = {
+    "heater": ("1: ", ("gluehzeit", "zuendzeit", "zuendstufe", "zuendtemp", "brennstufe", "brenntemp",
+                       "einwurfzeit", "pellets", "restarttemp", "vref")),
+    "controller": ("2: ", ("kfaktor", "hysterese", "vref", "reglertyp")),
+    "storage": ("1: ", ("minkesseltemp", "maxkesseltemp")),
+}
+FIELD_ORDER = {"heater": tuple(range(9)), "controller": (None, 0, None, 1), "storage": (0, 1)}
 
 STATES = ("answering", "silent", "hungup", "late")
 MOMENTS = ("between", "mid", "retry")
@@ -319,14 +331,99 @@ def act_dialog(which, how):
 
 
 def act_dialog_ten_times(which):
+    """Ten openings in a row, menu and double-click by turns, the first at the moment: each opening reads
+    every parameter from the module and shows what the module answered."""
     def act(ctx):
+        wrong = []
         for n in range(10):
             how = "menu" if n % 2 == 0 else "click"
+            t = ctx.rig.transcript
+            t.read()
+            start = len(t.events)
             dialog = open_dialog(ctx, which, how, at_moment=n == 0)
+            problem = shown_as_read(ctx, which, dialog, start)
+            if problem:
+                wrong.append(f"opening {n + 1} ({how}): {problem}")
+                ctx.rig.screenshot(f"opening-{n + 1}.png")
             close_dialog(ctx, dialog, "cancel" if how == "menu" else "closebox")
             if ctx.rig.of_kind("box"):
                 raise CellFailure(f"a message box appeared at opening {n + 1} of 10")
+        if wrong:
+            ctx.fail(f"{len(wrong)} of 10 openings did not show what the module answered: " + "; ".join(wrong))
     return act
+
+
+def read_answers(ctx, which, start):
+    """The answers to the dialog's read requests since `start`, one per parameter in order (None for
+    one not yet answered): of each parameter the last request, as a failed request is repeated."""
+    prefix, tags = READS[which]
+    t = ctx.rig.transcript
+    t.read()
+    answers = [None] * len(tags)
+    for i in range(start, len(t.events)):
+        kind, text = t.events[i][1:]
+        for k, tag in enumerate(tags):
+            if kind == "RX" and text == f"{prefix}{tag} ?":
+                a = t.answer_of(i)
+                answers[k] = t.events[a][2].removesuffix("\\r") if a is not None else None
+    return answers
+
+
+def cycles_begun(ctx, since):
+    """The polling cycles that have begun since the transcript event `since`."""
+    return [e for e in ctx.rig.transcript.events[since:] if e[1:] == ("RX", "1: tempbrenner")]
+
+
+def shown_as_read(ctx, which, dialog, start):
+    """None when the dialog, opened at transcript event `start`, read every parameter and shows each
+    answer in its field; else what is wrong. Ticks are dropped while a dialog waits for the port or
+    reads, so a second cycle begun after the dialog came up without its reads means it never reads.
+    The fields are read from outside through the X primary selection: End and Shift+Home select a
+    field's text, which the program then offers as the selection."""
+    t = ctx.rig.transcript
+    t.read()
+    shown_at = len(t.events)
+    done = wait_until(lambda: (None not in read_answers(ctx, which, start)
+                               and not ctx.rig.of_kind("Fortschritt"))
+                      or len(cycles_begun(ctx, shown_at)) >= 2, 30, 0.02)
+    answers = read_answers(ctx, which, start)
+    if None in answers:
+        missing = [tag for tag, a in zip(READS[which][1], answers) if a is None]
+        return (f"no answered read request for {', '.join(missing)}"
+                + (" while polling went on" if done else " within 30 s"))
+    for stop, field in enumerate(FIELD_ORDER[which]):
+        if stop:
+            ctx.rig.keys(dialog["id"], "Tab")
+        if field is None:
+            continue
+        text = field_text(ctx.rig, dialog["id"])
+        if text != answers[field]:
+            return f"field {field} ({READS[which][1][field]}) shows {text!r}, the module answered {answers[field]!r}"
+    return None
+
+
+EMPTY_SELECTION = "(nothing selected)"
+
+
+def field_text(rig, window):
+    """The text of the focused field: xclip first holds the primary selection with a placeholder, and
+    loses it when the program takes the selection; a field without text selects nothing."""
+    owner = subprocess.Popen(["xclip", "-selection", "primary", "-quiet"], stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=rig.env)
+    try:
+        owner.stdin.write(EMPTY_SELECTION.encode())
+        owner.stdin.close()
+        def selection():
+            return rig._run("xclip", "-selection", "primary", "-o").stdout
+        if not wait_until(lambda: selection() == EMPTY_SELECTION, 5):
+            raise CellFailure("xclip did not take the primary selection")
+        rig.keys(window, "End", "shift+Home")
+        wait_until(lambda: owner.poll() is not None, 5)
+        return selection() if owner.poll() is not None else ""
+    finally:
+        if owner.poll() is None:
+            owner.kill()
+        owner.wait()
 
 
 def open_settings(ctx):
@@ -526,10 +623,12 @@ def judge_files(ctx):
         rig.stop()
         return
     t = rig.transcript
-    time.sleep(0.2)
     t.read()
     try:
         rows = rig.log_rows()
+        # The plant may log the answer that completed a cycle after the program has ended: the count
+        # waits for it, as long as the plant takes, before it is compared.
+        wait_until(lambda: t.read() is not None and len(t.completed_cycles()) >= len(rows), PLANT_LOG_LIMIT)
         cycles = t.completed_cycles()
         allowed = {len(cycles)}
         # A cycle still running when "Wirklich beenden" was asked may stop before its row.

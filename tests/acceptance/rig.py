@@ -2,6 +2,8 @@
 of the program's folder, and the ways a person (and a judge outside the program) meets them: X input,
 window titles, screenshots, the simulator's transcript, the files on disk and the process's exit."""
 
+import atexit
+import ctypes
 import os
 import re
 import shutil
@@ -10,6 +12,13 @@ import socket
 import struct
 import subprocess
 import time
+
+# The longest a start of the program may take before its main window is there: only a hang guard, well
+# inside ctest's time-out of a cell.
+START_LIMIT = 120
+
+# How long Xvfb may take to end when asked to before it is killed.
+XVFB_END_LIMIT = 10
 
 # Twips per pixel at the 96 dpi that Xvfb reports.
 TWIPS = 15
@@ -44,6 +53,73 @@ def cell_settings(interval):
         key = line.partition("=")[0]
         lines.append(f"{key}={values[key]}" if key in values else line)
     return "".join(line + "\r\n" for line in lines).encode("cp1252")
+
+
+# What the rig started and has not stopped yet, to be stopped when the driver is told to end.
+_LIVE = set()
+_PR_SET_PDEATHSIG = 1
+_LIBC = ctypes.CDLL(None, use_errno=True)
+# Lists what a cell's folder holds of the processes started in it, so that a later run of the cell
+# finds them: "<pid> <start time>" a line.
+PROCESS_LIST = "processes"
+
+
+def _ends_with_driver(driver):
+    """The step after fork, before exec: the child is killed with SIGKILL when the thread that started
+    it ends (the driver's main thread, so with the driver); a driver that ended before that took hold
+    is no longer the parent, and the child ends at once."""
+    def step():
+        if _LIBC.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0) != 0 or os.getppid() != driver:
+            os._exit(127)
+    return step
+
+
+def _start_time(pid):
+    """The start time of process `pid` (clock ticks after boot), None when there is none or it has ended."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rpartition(")")[2].split()
+    except OSError:
+        return None
+    return None if fields[0] in ("Z", "X") else fields[19]
+
+
+def end_earlier_run(folder):
+    """Kills what an earlier run of the cell in `folder` left running, by the cell's list of processes
+    (a pid counts only while it has the start time listed, so a reused pid is left alone), and waits
+    until it is gone: no program of an earlier run polls this run's simulator on the same link path."""
+    try:
+        lines = open(os.path.join(folder, PROCESS_LIST)).read().split("\n")
+    except OSError:
+        return
+    left = []
+    for line in lines:
+        pid, _, started = line.partition(" ")
+        if pid.isdigit() and started and _start_time(int(pid)) == started:
+            try:
+                os.kill(int(pid), signal.SIGKILL)
+            except ProcessLookupError:
+                continue
+            left.append((int(pid), started))
+    if left and not wait_until(lambda: all(_start_time(pid) != started for pid, started in left), 30):
+        raise CellFailure(f"processes of an earlier run of the cell are still running: {left}")
+
+
+def end_on_signals():
+    """SIGTERM, SIGINT and SIGHUP to the driver stop every rig it started before the driver ends."""
+    def ending(signum, _frame):
+        stop_all()
+        os._exit(128 + signum)
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, ending)
+
+
+def stop_all():
+    for rig in list(_LIVE):
+        rig.stop()
+
+
+atexit.register(stop_all)
 
 
 class CellFailure(Exception):
@@ -210,9 +286,11 @@ class Rig:
     # Start and end -------------------------------------------------------------------------------------
 
     def start(self):
+        end_earlier_run(self.folder)
         if os.path.exists(self.folder):
             shutil.rmtree(self.folder)
         os.makedirs(self.bin)
+        _LIVE.add(self)
         # The program keeps its settings and logs beside itself when run from a folder like the build's.
         target = os.path.join(self.bin, "vemro-control")
         try:
@@ -230,7 +308,8 @@ class Rig:
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.folder, "xvfb.log"), "w"),
-            start_new_session=True)
+            start_new_session=True, preexec_fn=_ends_with_driver(os.getpid()))
+        self._listed(self.xvfb)
         os.close(write_fd)
         with os.fdopen(read_fd) as r:
             line = r.readline().strip()
@@ -246,8 +325,11 @@ class Rig:
             [self.modsim, "--settings", self.settings_path, "--link", os.path.join(self.bin, "ttyVEMRO"),
              "--transcript", self.transcript.path, "--control", self.control, *self.modsim_args],
             stdout=open(os.path.join(self.folder, "modsim.out"), "w"), stderr=subprocess.STDOUT,
-            start_new_session=True)
-        if not wait_until(lambda: os.path.exists(os.path.join(self.bin, "ttyVEMRO")) and os.path.exists(self.control), 10):
+            start_new_session=True, preexec_fn=_ends_with_driver(os.getpid()))
+        self._listed(self.sim)
+        ready = wait_until(lambda: self.sim.poll() is not None or (
+            os.path.exists(os.path.join(self.bin, "ttyVEMRO")) and os.path.exists(self.control)), START_LIMIT)
+        if not ready or self.sim.poll() is not None:
             raise CellFailure("vemro-modsim did not start")
         self._sync_clock()
         if self.before_program:
@@ -255,20 +337,37 @@ class Rig:
 
         self.proc = subprocess.Popen([target], cwd=self.folder, env=self.env,
                                      stdout=open(os.path.join(self.folder, "program.out"), "w"),
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+                                     stderr=subprocess.STDOUT, start_new_session=True,
+                                     preexec_fn=_ends_with_driver(os.getpid()))
+        self._listed(self.proc)
         if not self.wait_main:
             return
-        # After the splash, the main window: the only one of its title and size.
-        self.main = wait_until(self._find_main, 20)
-        if not self.main:
-            raise CellFailure("the main window did not appear")
+        # After the splash, the main window: the only one of its title and size. A loaded machine may take
+        # long to start the program; the wait ends when the window is there or the program has ended.
+        self.main = wait_until(lambda: self._find_main() or (not self.alive() and -1), START_LIMIT)
+        if not self.main or self.main == -1:
+            self.main = None
+            state = "it is still running" if self.alive() else f"it ended with {self.proc.returncode}"
+            try:
+                said = open(os.path.join(self.folder, "program.out"), errors="replace").read().strip()
+            except OSError:
+                said = ""
+            raise CellFailure(f"the main window did not appear ({state}; it said: {said[-300:] or 'nothing'})")
+
+    def _listed(self, process):
+        """Adds a process just started to the cell's list of processes."""
+        started = _start_time(process.pid)
+        if started:
+            with open(os.path.join(self.folder, PROCESS_LIST), "a") as f:
+                f.write(f"{process.pid} {started}\n")
 
     def _sync_clock(self):
         """Ties the transcript's clock to this process's by a control command whose time both know."""
         before = time.monotonic()
         self.plant("late 0")
         after = time.monotonic()
-        wait_until(lambda: self.transcript.read() is not None and self.transcript.find(0, "CTL", "late 0") is not None, 5)
+        wait_until(lambda: self.transcript.read() is not None and self.transcript.find(0, "CTL", "late 0") is not None,
+                   START_LIMIT)
         i = self.transcript.find(0, "CTL", "late 0")
         if i is None:
             raise CellFailure("the simulator's transcript shows no control command")
@@ -283,13 +382,18 @@ class Rig:
         return None
 
     def stop(self):
+        """Kills the program and the simulator outright; Xvfb is asked to end first, so that it takes its
+        lock file and socket away (another user's Xvfb could not), and killed when it does not."""
         for p in (self.proc, self.sim, self.xvfb):
             if p and p.poll() is None:
                 try:
-                    os.killpg(p.pid, signal.SIGKILL)
+                    os.killpg(p.pid, signal.SIGTERM if p is self.xvfb else signal.SIGKILL)
+                    if p is self.xvfb and not wait_until(lambda: p.poll() is not None, XVFB_END_LIMIT):
+                        os.killpg(p.pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
                 p.wait()
+        _LIVE.discard(self)
 
     def alive(self):
         return self.proc.poll() is None

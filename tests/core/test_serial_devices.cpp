@@ -10,6 +10,9 @@
 #include <string>
 
 #include "core/bus/SerialDevices.h"
+#ifndef _WIN32
+#include "support/DeviceGroup.h"
+#endif
 #include "support/TempDir.h"
 
 namespace vemro {
@@ -42,27 +45,31 @@ TEST(SerialDevices, DefaultTableAndSettingsEntries) {
 }
 
 TEST(SerialDevices, AccessGroupIsTheGroupThatMayReadAndWrite) {
-    const group* dialout = ::getgrnam("dialout");
-    if (::geteuid() != 0 || !dialout) GTEST_SKIP() << "needs root and a group dialout to give a file away";
+    const group* devices = test::deviceGroup();
+    if (!devices) GTEST_SKIP() << "no group here but root's to give the devices to";
     test::TempDir dir;
     struct Case {
         const char* name;
-        gid_t gid;
         mode_t mode;
         const char* group;
     };
     const Case cases[] = {
-        {"ttyUSB0", dialout->gr_gid, 0660, dialout->gr_name},
-        {"ttyUSB1", dialout->gr_gid, 0640, ""},  // the group may only read
-        {"ttyS0", 0, 0660, ""},                  // root's group is no remedy
+        {"ttyUSB0", 0660, devices->gr_name},
+        {"ttyUSB1", 0640, ""},  // the group may only read
     };
     for (const Case& c : cases) {
         dir.write(c.name, "");
         const std::string path = dir.str() + "/" + c.name;
-        ASSERT_EQ(::chown(path.c_str(), 0, c.gid), 0);
+        ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), devices->gr_gid), 0);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         EXPECT_EQ(deviceAccessGroup(path), c.group) << c.name;
     }
+    // Root's group is no remedy: /dev/null belongs to it, and it may read and write.
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    ASSERT_EQ(null.st_gid, 0U);
+    ASSERT_EQ(null.st_mode & 0060, 0060U);
+    EXPECT_EQ(deviceAccessGroup("/dev/null"), "");
     EXPECT_EQ(deviceAccessGroup(dir.str() + "/missing"), "");
     EXPECT_EQ(deviceAccessGroup(""), "");
 }

@@ -56,6 +56,7 @@ public:
     std::vector<float> bar;
     std::vector<std::string> events;  // progress window and messages, in order
     bool progressOpen = false;
+    int released = 0;  // portReleased()
 
     std::string fieldText(int index) const override { return fields.at(static_cast<std::size_t>(index)); }
     void setFieldText(int index, const std::string& text) override {
@@ -83,6 +84,8 @@ public:
         if (onMessage) onMessage(messages.back());
         return buttons == MessageButtons::YesNo ? confirmationAnswer : MessageAnswer::Ok;
     }
+
+    void portReleased() override { ++released; }
 
     std::vector<std::string> messageTexts() const {
         std::vector<std::string> texts;
@@ -205,21 +208,50 @@ TEST_P(ReadingTest, SilentModuleIsAskedForTheFirstFieldFiveTimesThenWarned) {
     EXPECT_EQ(rig.com.closes, 1);
 }
 
-TEST_P(ReadingTest, PortHeldByAnotherSessionReadsNothingSaysNothingAndLeavesThatPortOpen) {
+// A session of this program holds the port (the polling cycle, another dialog): the load touches
+// nothing and waits; the holder's close tells it, and the next load reads.
+TEST_P(ReadingTest, PortHeldByThisProgramWaitsUntilReleasedThenReads) {
     Rig rig(*GetParam().table);
     PortSession polling = rig.shared.open(4, true);
     ASSERT_TRUE(polling);
     const std::vector<std::string> designed = rig.view.fields;
 
-    EXPECT_EQ(rig.procedure.readAll(), AfterPass::StayOpen);
+    EXPECT_EQ(rig.procedure.readAll(), AfterPass::Waiting);
+    EXPECT_EQ(rig.procedure.readAll(), AfterPass::Waiting) << "a second load waits on";
 
     EXPECT_TRUE(rig.com.writes.empty());
     EXPECT_TRUE(rig.view.messages.empty());
     EXPECT_EQ(rig.view.fields, designed);
-    EXPECT_EQ(rig.view.events, (std::vector<std::string>{"open progress", "close progress"}));
-    EXPECT_TRUE(rig.com.isOpen());
+    EXPECT_TRUE(rig.view.events.empty()) << "no progress window while waiting";
+    EXPECT_EQ(rig.pump.count(), 0);
+    EXPECT_TRUE(rig.shared.awaited());
+    EXPECT_EQ(rig.view.released, 0);
     EXPECT_TRUE(polling);
     EXPECT_EQ(rig.com.closes, 0);
+
+    polling.close();
+    EXPECT_EQ(rig.view.released, 1);
+    EXPECT_EQ(rig.procedure.readAll(), AfterPass::StayOpen);
+    EXPECT_EQ(rig.com.messages.size(), rig.table.tags.size());
+    EXPECT_FALSE(rig.shared.awaited());
+    EXPECT_EQ(rig.view.released, 1) << "a pass's own close tells nobody";
+}
+
+// Another program holds the port, or the device is missing: nothing is read, without a message.
+TEST_P(ReadingTest, PortThatCannotBeOpenedReadsNothingSaysNothing) {
+    for (PortError fault : {PortError::Busy, PortError::NoDevice}) {
+        Rig rig(*GetParam().table);
+        rig.com.openError = fault;
+        const std::vector<std::string> designed = rig.view.fields;
+
+        EXPECT_EQ(rig.procedure.readAll(), AfterPass::StayOpen);
+
+        EXPECT_TRUE(rig.com.writes.empty());
+        EXPECT_TRUE(rig.view.messages.empty());
+        EXPECT_EQ(rig.view.fields, designed);
+        EXPECT_EQ(rig.view.events, (std::vector<std::string>{"open progress", "close progress"}));
+        EXPECT_FALSE(rig.shared.awaited());
+    }
 }
 
 TEST(HeaterReading, FailuresAddUpAcrossFields) {

@@ -7,7 +7,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -24,7 +26,17 @@
 
 using namespace vemro;
 
+// The messages the plant has received since the last look are `expected`, once it has logged as many.
+#define COMPARE_RECEIVED(expected)                                  \
+    do {                                                            \
+        const QStringList wanted = (expected);                      \
+        QCOMPARE(receivedNew(wanted.size()), wanted);               \
+    } while (false)
+
 namespace {
+
+// A plant that has not logged a message this long after the program sent it never will.
+constexpr qint64 kPlantLogLimitMs = 30000;
 
 const std::string kSent = "Einstellungen gesendet";
 const std::string kConfirmation =
@@ -92,6 +104,21 @@ private:
         std::vector<Exchange> fresh(all.begin() + std::min<std::size_t>(consumed_, all.size()), all.end());
         consumed_ = static_cast<int>(all.size());
         return fresh;
+    }
+
+    // The messages received since the last call, once the plant has logged at least `count` of them:
+    // the program is done with a message as soon as it has written it, which may be before the plant
+    // has read it. Events wait meanwhile, so that no timer starts a cycle of its own.
+    QStringList receivedNew(qsizetype count) {
+        QElapsedTimer waited;
+        waited.start();
+        while (received(exchanges()).size() - receivedBefore() < count && waited.elapsed() < kPlantLogLimitMs)
+            QThread::msleep(5);
+        return received(newExchanges());
+    }
+    qsizetype receivedBefore() const {
+        const std::vector<Exchange> all = exchanges();
+        return received({all.begin(), all.begin() + std::min<std::size_t>(consumed_, all.size())}).size();
     }
 
     static QStringList received(const std::vector<Exchange>& exchanges) {
@@ -179,7 +206,7 @@ private slots:
         appendTo(d->field(1), "5");
         child<QRadioButton>(d, "opt_start")->click();
         child<QPushButton>(d, "cmd_ok")->click();
-        QCOMPARE(received(newExchanges()), (QStringList{"1: zuendzeit " + values[1].chopped(2) + "5", "1: start"}));
+        COMPARE_RECEIVED((QStringList{"1: zuendzeit " + values[1].chopped(2) + "5", "1: start"}));
         QCOMPARE(shown_, (std::vector<std::string>{kConfirmation, kSent}));
         QVERIFY(gone("frmHeizung"));
 
@@ -197,7 +224,7 @@ private slots:
         newExchanges();
         appendTo(d->field(0), "1");
         child<QPushButton>(d, "cmd_anlauf")->click();
-        QCOMPARE(received(newExchanges()), QStringList{"1: anlauf"});
+        COMPARE_RECEIVED(QStringList{"1: anlauf"});
         QCOMPARE(shown_, std::vector<std::string>{kSent});
         QVERIFY(gone("frmHeizung"));
     }
@@ -223,7 +250,7 @@ private slots:
         appendTo(d->field(1), "5");
         child<QRadioButton>(d, "opt_stop")->click();
         child<QPushButton>(d, "cmd_ok")->click();
-        QCOMPARE(received(newExchanges()), (QStringList{"2: hysterese " + values[1].chopped(2) + "5", "2: stop"}));
+        COMPARE_RECEIVED((QStringList{"2: hysterese " + values[1].chopped(2) + "5", "2: stop"}));
         QCOMPARE(shown_, (std::vector<std::string>{kConfirmation, kSent}));
         QVERIFY(gone("frmRegler"));
     }
@@ -241,7 +268,7 @@ private slots:
 
         appendTo(d->field(1), "0");  // ten times the maximum read: the band stays valid
         child<QPushButton>(d, "cmd_ok")->click();
-        QCOMPARE(received(newExchanges()), QStringList{"1: maxkesseltemp " + values[1].chopped(2) + "0"});
+        COMPARE_RECEIVED(QStringList{"1: maxkesseltemp " + values[1].chopped(2) + "0"});
         QCOMPARE(shown_, (std::vector<std::string>{kConfirmation, kSent}));
         QVERIFY(gone("frmSpeicher"));
     }
@@ -253,7 +280,7 @@ private slots:
         QVERIFY(d);
         QVERIFY(d->isVisible());
         QCOMPARE(shown_, std::vector<std::string>{kReadFailed});
-        QCOMPARE(received(newExchanges()), QStringList(5, "1: gluehzeit ?"));
+        COMPARE_RECEIVED(QStringList(5, "1: gluehzeit ?"));
         for (int i = 0; i < 10; ++i) QVERIFY(d->field(i)->text().isEmpty());
     }
 
@@ -263,7 +290,7 @@ private slots:
         start();
         QTimer::singleShot(0, window_.get(), [this] { trigger("mnu_speicher"); });
         window_->reloadTick();
-        QCOMPARE(received(newExchanges()), (QStringList{"1: tempbrenner", "1: tempkessel", "2: tempraum"}));
+        COMPARE_RECEIVED((QStringList{"1: tempbrenner", "1: tempkessel", "2: tempraum"}));
         frmModuleDialog* d = dialog("frmSpeicher");
         QVERIFY(d);
         QVERIFY(d->field(0)->text().isEmpty());
@@ -287,7 +314,7 @@ private slots:
         QVERIFY(program_->log().open);
         const std::string logPath = program_->log().path;
         const QStringList polls{"1: tempbrenner", "1: tempkessel", "2: tempraum"};
-        QCOMPARE(received(newExchanges()), polls);
+        COMPARE_RECEIVED(polls);
 
         bool ticked = false;
         const auto tickInThePass = [&] {
@@ -313,7 +340,7 @@ private slots:
             passMessages << "1: minkesseltemp ?" << "1: maxkesseltemp ?";
         }
         QVERIFY(ticked);
-        QCOMPARE(received(newExchanges()), passMessages);
+        COMPARE_RECEIVED(passMessages);
         const std::vector<std::string> passShown =
             sending ? std::vector<std::string>{kConfirmation, kSent} : std::vector<std::string>{};
         QCOMPARE(shown_, passShown);
@@ -323,7 +350,7 @@ private slots:
         QCOMPARE(window_->pollingCycle().missedAnswers(), std::int16_t(0));
 
         window_->reloadTick();
-        QCOMPARE(received(newExchanges()), polls);
+        COMPARE_RECEIVED(polls);
         QCOMPARE(program_->log().path, logPath);
         QFile log(QString::fromStdString(logPath));
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -338,7 +365,7 @@ private slots:
         QTimer::singleShot(0, window_.get(), [this] { window_->close(); });
         trigger("mnu_heizungssteuerung");
         QCOMPARE(shown_, std::vector<std::string>{test::kQuitQuestionText});
-        QCOMPARE(received(newExchanges()), QStringList{"1: gluehzeit ?"});
+        COMPARE_RECEIVED(QStringList{"1: gluehzeit ?"});
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
         QVERIFY(!window_->isVisible());
         QVERIFY(gone("frmHeizung"));
@@ -379,7 +406,7 @@ private slots:
         QVERIFY(!endedInPass);
         // Nothing new starts from the main window while the pass finishes.
         QVERIFY(!menusOn);
-        QCOMPARE(received(newExchanges()), QStringList(writes, write));
+        COMPARE_RECEIVED(QStringList(writes, write));
         QCOMPARE(shown_, (std::vector<std::string>{kConfirmation, test::kQuitQuestionText, passMessage.toStdString()}));
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
         QVERIFY(!window_->isVisible());

@@ -20,6 +20,7 @@
 #include "core/monitor/PollingCycle.h"
 #include "gui/monitor/frmMain.h"
 #include "support/ProgramTexts.h"
+#include "support/EndsWithTest.h"
 #include "support/SimulatedPlant.h"
 #include "support/TempDir.h"
 #include "gui/toolkit/Cp1252.h"
@@ -241,6 +242,7 @@ private slots:
         QTemporaryDir out;
         QProcess convert;
         convert.setProcessChannelMode(QProcess::ForwardedChannels);
+        vemro::test::endWithTest(convert);
         convert.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(out.filePath("profile")).toString(),
                                 "--headless", "--infilter=CSV:59,34,1,1,,1031", "--convert-to", "fods", "--outdir",
                                 out.path(), log});

@@ -14,6 +14,7 @@
 #include "core/bus/CommandLanguage.h"
 #include "core/bus/PortSession.h"
 #include "core/bus/SerialLink.h"
+#include "support/EndsWithTest.h"
 #include "support/RawPty.h"
 #include "support/SimulatedPlant.h"
 #include "gui/toolkit/QtPump.h"
@@ -315,7 +316,10 @@ private slots:
         QTest::addColumn<bool>("heldElsewhere");
         QTest::addColumn<PortError>("result");
         QTest::newRow("number without device") << "" << false << PortError::NoDevice;
-        QTest::newRow("missing path") << "/nonexistent/ttyVemro0" << false << PortError::NoDevice;
+        // A name of this process's own: QSerialPort takes a lock file named after the device before it
+        // opens it, and the same test under the other dispatcher may run beside this one.
+        QTest::newRow("missing path") << QString("/nonexistent/ttyVemro%1").arg(::getpid()) << false
+                                      << PortError::NoDevice;
         QTest::newRow("held by another port") << "peer" << true << PortError::Busy;
     }
     void openFailures() {
@@ -437,6 +441,7 @@ private slots:
 
     void pollsATemperatureFromTheSimulator() {
         QProcess modsim;
+        vemro::test::endWithTest(modsim);
         modsim.start(VEMRO_MODSIM_PATH, {"--heater-address", "1", "--controller-address", "2"});
         QVERIFY2(modsim.waitForStarted(10000), qPrintable(modsim.errorString()));
         while (!modsim.canReadLine()) QVERIFY(modsim.waitForReadyRead(10000));

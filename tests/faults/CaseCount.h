@@ -3,13 +3,16 @@
 #pragma once
 
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 namespace vemro::test {
 
 // The program's count lives in VEMRO_FAULTS_CASE_FILE as "<cases> <passed>", rewritten as each case
-// starts and ends, so a case that crashes the program stays counted and unpassed.
+// starts and ends, so a case that crashes the program stays counted and unpassed. A run that is no
+// part of the suite's count (one killed on purpose) names another file in the environment variable
+// VEMRO_FAULTS_CASE_FILE.
 class CaseCount {
 public:
     // In init().
@@ -32,7 +35,8 @@ public:
 
 private:
     void write() const {
-        const std::filesystem::path file(VEMRO_FAULTS_CASE_FILE);
+        const char* elsewhere = std::getenv("VEMRO_FAULTS_CASE_FILE");
+        const std::filesystem::path file(elsewhere ? elsewhere : VEMRO_FAULTS_CASE_FILE);
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::trunc) << cases_ << ' ' << passed_ << '\n';
     }

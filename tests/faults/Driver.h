@@ -1,5 +1,5 @@
-// faults_driver_program as a child process: its lines on stdout, a kill without warning, and a
-// file-size limit set on it from outside, as `ulimit -f` or a service's limit sets one.
+// faults_driver_program as a child process that ends with the test: its lines on stdout, a kill without
+// warning, and a file-size limit set on it from outside, as `ulimit -f` or a service's limit sets one.
 #pragma once
 
 #include <signal.h>
@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+#include "support/EndsWithTest.h"
 
 namespace vemro::test {
 
@@ -25,7 +27,9 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.setChildProcessModifier([fileSizeLimit] {
+        const pid_t test = ::getpid();
+        process_.setChildProcessModifier([fileSizeLimit, test] {
+            endWithParent(test);
             ::signal(SIGXFSZ, SIG_DFL);
             if (fileSizeLimit) setFileSizeLimit(0, *fileSizeLimit);
         });

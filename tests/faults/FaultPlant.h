@@ -112,6 +112,13 @@ public:
         consumed_ = all.size();
         return fresh;
     }
+    // The plant answered every message it received (so far as its transcript shows).
+    bool answeredEveryMessage() const {
+        const std::vector<Exchange> all = exchanges();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].kind == "RX" && (i + 1 == all.size() || all[i + 1].kind != "TX")) return false;
+        return true;
+    }
     // How many lines of `kind` the transcript holds in all.
     int count(const char* kind) const { return static_cast<int>(texts(exchanges(), kind).size()); }
 

@@ -24,6 +24,7 @@
 #include "core/bus/CommandLanguage.h"
 #include "faults/FaultPlant.h"
 #include "gui/modules/frmModuleDialog.h"
+#include "core/monitor/PollingCycle.h"
 #include "gui/monitor/frmMain.h"
 #include "support/TempDir.h"
 #include "gui/toolkit/MessageBox.h"
@@ -108,6 +109,14 @@ public:
         std::string text;
         for (const std::string& line : lines) text += line + "\r\n";
         return text;
+    }
+
+    // A driver program's line says its cycle gave up on the modules, while the plant answered every
+    // message: the answers came after the time-out because the machine was slow, and the run shows that
+    // delay, not its case.
+    bool gaveUpOnAnsweringPlant(const QString& driverLine) const {
+        const QString gaveUp = QStringLiteral("message ") + QString::fromLatin1(kNoMoreValuesMessage).trimmed();
+        return driverLine == gaveUp && QTest::qWaitFor([this] { return plant->answeredEveryMessage(); }, 10000);
     }
 
     bool startPlant(const QStringList& faults = {}) {

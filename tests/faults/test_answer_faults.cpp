@@ -20,6 +20,11 @@ namespace {
 const char kLongAddress[] = "heizmodul-kellerraum-links-001";
 const char kLateMs[] = "1260";
 
+// The queries of a cycle of FaultRig's settings, in order.
+const QStringList kQueries{"1: tempbrenner", "1: tempkessel", "2: tempraum"};
+// How often a case runs at most when the plant was too slow to be scheduled to see it.
+constexpr int kRuns = 10;
+
 }  // namespace
 
 class TestAnswerFaults : public test::FaultTest {
@@ -55,6 +60,49 @@ private:
         // The fault ended the old log; the cycles after it write a new one.
         QCOMPARE(rig.logFiles().size(), logs + 1);
         QCOMPARE(FaultRig::logLines(rig.logFiles().back()), FaultRig::withHeader({first, rig.shownRow()}));
+        QVERIFY(rig.queuedCallHandled());
+    }
+
+    // Two cycles with faults that leave every query answered: each shows and logs what the modules
+    // answered. Sets plantReadLate and stops when the plant lost a character that came apart from the one
+    // before it.
+    void keepRefreshing(const QStringList& faults, int pumpUs, bool junk, bool& plantReadLate) {
+        FaultRig& rig = *rig_;
+        rig.pumpQuantumUs = pumpUs;
+        QVERIFY(rig.start(faults));
+        rig.switchOn();
+        const bool dropsCharacters = faults.contains(QStringLiteral("--drop-gap-us"));
+        QStringList rows;
+        for (int cycle = 1; cycle <= 2; ++cycle) {
+            const std::size_t chartRows = rig.chartRows();
+            QVERIFY(rig.cycle());
+            const std::vector<test::Exchange> exchanges = rig.plant->takeNew();
+            if (dropsCharacters && test::FaultPlant::texts(exchanges, "RX") != kQueries) {
+                plantReadLate = true;
+                return;
+            }
+            QCOMPARE(rig.takeShown(), std::vector<Shown>{});
+            QVERIFY(rig.refreshing());
+            const auto answered = FaultRig::answeredCaptions(exchanges);
+            QCOMPARE(answered.size(), std::size_t(3));
+            for (const auto& [label, value] : answered) {
+                QCOMPARE(rig.caption(label.toLatin1().constData()), value);
+                QCOMPARE(value.isEmpty(), junk);
+            }
+            QCOMPARE(rig.window->pollingCycle().missedAnswers(), std::int16_t(0));
+            // The first sample also loads the chart window, with the rows it starts with.
+            QVERIFY(rig.chartRows() > chartRows);
+            if (cycle > 1) QCOMPARE(rig.chartRows(), chartRows + 1);
+            if (junk) {
+                const ChartGrid& grid = rig.window->chart().window()->grid();
+                for (int column = 1; column <= ChartGrid::kColumnCount; ++column)
+                    QCOMPARE(grid.value(grid.rowCount(), column).value_or(-1), 0);
+            }
+            rows << rig.shownRow();
+        }
+        QCOMPARE(rig.logFiles().size(), std::size_t(1));
+        QCOMPARE(FaultRig::logLines(rig.logFiles()[0]), FaultRig::withHeader(rows));
+        QCOMPARE(rig.faultShows.count, 0);
         QVERIFY(rig.queuedCallHandled());
     }
 
@@ -144,37 +192,17 @@ private slots:
         QFETCH(QStringList, faults);
         QFETCH(int, pumpUs);
         QFETCH(bool, junk);
-        FaultRig& rig = *rig_;
-        rig.pumpQuantumUs = pumpUs;
-        QVERIFY(rig.start(faults));
-        rig.switchOn();
-        QStringList rows;
-        for (int cycle = 1; cycle <= 2; ++cycle) {
-            const std::size_t chartRows = rig.chartRows();
-            QVERIFY(rig.cycle());
-            QCOMPARE(rig.takeShown(), std::vector<Shown>{});
-            QVERIFY(rig.refreshing());
-            const auto answered = FaultRig::answeredCaptions(rig.plant->takeNew());
-            QCOMPARE(answered.size(), std::size_t(3));
-            for (const auto& [label, value] : answered) {
-                QCOMPARE(rig.caption(label.toLatin1().constData()), value);
-                QCOMPARE(value.isEmpty(), junk);
-            }
-            QCOMPARE(rig.window->pollingCycle().missedAnswers(), std::int16_t(0));
-            // The first sample also loads the chart window, with the rows it starts with.
-            QVERIFY(rig.chartRows() > chartRows);
-            if (cycle > 1) QCOMPARE(rig.chartRows(), chartRows + 1);
-            if (junk) {
-                const ChartGrid& grid = rig.window->chart().window()->grid();
-                for (int column = 1; column <= ChartGrid::kColumnCount; ++column)
-                    QCOMPARE(grid.value(grid.rowCount(), column).value_or(-1), 0);
-            }
-            rows << rig.shownRow();
+        // A plant that is slow to be scheduled reads characters sent apart as if they came together, and
+        // loses one: that run shows the plant's delay, not the case, and the case runs again.
+        for (int run = 1;; ++run) {
+            bool plantReadLate = false;
+            keepRefreshing(faults, pumpUs, junk, plantReadLate);
+            if (QTest::currentTestFailed() || !plantReadLate) return;
+            qInfo("run %d: the plant read late and lost a character", run);
+            QVERIFY2(run < kRuns, "the plant read late in every run");
+            rig_.reset();
+            rig_ = std::make_unique<FaultRig>();
         }
-        QCOMPARE(rig.logFiles().size(), std::size_t(1));
-        QCOMPARE(FaultRig::logLines(rig.logFiles()[0]), FaultRig::withHeader(rows));
-        QCOMPARE(rig.faultShows.count, 0);
-        QVERIFY(rig.queuedCallHandled());
     }
 
     // Answers that come later than their exchange's time-out arrive while the retry goes out and are

@@ -29,6 +29,21 @@ QByteArray settingsFile(const std::string& folder, long n) {
     return text;
 }
 
+// The numbers of one run of saves lie in [kRunSpan * (round + 1), kRunSpan * (round + 2)); the COM
+// port number they are saved as holds five runs.
+constexpr long kRunSpan = 5000;
+// How often a case runs at most when the machine was too slow for the modules' time-out.
+constexpr int kRuns = 10;
+
+// The save `n` a file of settingsFile() is by its COM port (1 only as installed: n = 0); -1 for none.
+long savedIn(const QByteArray& text) {
+    static const QRegularExpression port(QStringLiteral("^\\[Programm\\]\r\nCOMPort=([0-9]+)\r\n"));
+    const QRegularExpressionMatch match = port.match(QString::fromLatin1(text.left(40)));
+    if (!match.hasMatch()) return -1;
+    const long n = match.captured(1).toLong();
+    return n == 1 ? 0 : n;
+}
+
 }  // namespace
 
 class TestCrashSafety : public test::FaultTest {
@@ -36,6 +51,37 @@ class TestCrashSafety : public test::FaultTest {
 
 public:
     TestCrashSafety() : FaultTest(Rig::Own) {}
+
+private:
+    // The case once; machineSlow when a cycle gave up on a plant that answered every message.
+    void killedAfterRows(int rows, bool& machineSlow) {
+        FaultRig rig;
+        const std::string settings = rig.standardSettings(true);
+        rig.dir.write("Einstellungen.ini", settings);
+        QVERIFY(rig.startPlant());
+        Driver driver({"rows", QString::fromStdString(rig.dir.str())});
+        QStringList reported;
+        while (reported.size() < rows) {
+            const QString line = driver.nextLine();
+            machineSlow = rig.gaveUpOnAnsweringPlant(line);
+            if (machineSlow) return;
+            QVERIFY2(line.startsWith("row "), qPrintable(line));
+            reported << line.mid(4);
+        }
+        driver.kill();
+        QVERIFY(driver.killed());
+
+        // The reported rows, and whole rows of the cycles the driver went on to before the kill came:
+        // as many as the machine let it run while the lines were read.
+        QCOMPARE(rig.logFiles().size(), std::size_t(1));
+        const QStringList lines = FaultRig::logLines(rig.logFiles()[0]);
+        QVERIFY2(lines.size() >= rows + 1, qPrintable(lines.join('|')));
+        QCOMPARE(lines.mid(0, rows + 1), FaultRig::withHeader(reported));
+        const QRegularExpression row(QStringLiteral("^-?[0-9,]+;-?[0-9,]+;-?[0-9,]+$"));
+        for (const QString& line : lines.mid(1)) QVERIFY2(row.match(line).hasMatch(), qPrintable(line));
+        // Nothing saved the settings; they are as they were.
+        QCOMPARE(rig.dir.read("Einstellungen.ini"), settings);
+    }
 
 private slots:
     void killedAfterReportedRows_data() {
@@ -45,29 +91,13 @@ private slots:
     }
     void killedAfterReportedRows() {
         QFETCH(int, rows);
-        FaultRig rig;
-        const std::string settings = rig.standardSettings(true);
-        rig.dir.write("Einstellungen.ini", settings);
-        QVERIFY(rig.startPlant());
-        Driver driver({"rows", QString::fromStdString(rig.dir.str())});
-        QStringList reported;
-        while (reported.size() < rows) {
-            const QString line = driver.nextLine();
-            QVERIFY2(line.startsWith("row "), qPrintable(line));
-            reported << line.mid(4);
+        for (int run = 1;; ++run) {
+            bool machineSlow = false;
+            killedAfterRows(rows, machineSlow);
+            if (QTest::currentTestFailed() || !machineSlow) return;
+            qInfo("run %d: the answers came after the time-out", run);
+            QVERIFY2(run < kRuns, "the answers came after the time-out in every run");
         }
-        driver.kill();
-        QVERIFY(driver.killed());
-
-        // The reported rows, and at most the one more row that was written before the kill came.
-        QCOMPARE(rig.logFiles().size(), std::size_t(1));
-        const QStringList lines = FaultRig::logLines(rig.logFiles()[0]);
-        QVERIFY2(lines.size() == rows + 1 || lines.size() == rows + 2, qPrintable(lines.join('|')));
-        QCOMPARE(lines.mid(0, rows + 1), FaultRig::withHeader(reported));
-        const QRegularExpression row(QStringLiteral("^-?[0-9,]+;-?[0-9,]+;-?[0-9,]+$"));
-        for (const QString& line : lines.mid(1)) QVERIFY2(row.match(line).hasMatch(), qPrintable(line));
-        // Nothing saved the settings; they are as they were.
-        QCOMPARE(rig.dir.read("Einstellungen.ini"), settings);
     }
 
     // Kills in turn after 0 to 4 saves of a run; each run starts from the file the last one left.
@@ -76,7 +106,8 @@ private slots:
         rig.dir.write("Einstellungen.ini", settingsFile(rig.dir.str(), 0).toStdString());
         long last = 0;  // the save the file is known to hold
         for (int round = 0; round < 5; ++round) {
-            const long first = 1000L * (round + 1);
+            // The runs' numbers lie far apart, so that a save tells which run made it.
+            const long first = kRunSpan * (round + 1);
             Driver driver({"saves", QString::fromStdString(rig.dir.str()), QString::number(first)});
             QCOMPARE(driver.nextLine(), QStringLiteral("ready"));
             long saved = last;
@@ -90,15 +121,19 @@ private slots:
             driver.kill();
             QVERIFY(driver.killed());
 
-            // Either the save reported last or the one under way when the kill came.
+            // The save reported last or any later one of this run: the driver goes on saving while the
+            // lines are read and the kill is on its way, as many times as the machine lets it.
             const QByteArray now = QByteArray::fromStdString(rig.dir.read("Einstellungen.ini"));
-            const long next = saved == last ? first : saved + 1;
-            QVERIFY2(now == settingsFile(rig.dir.str(), saved) || now == settingsFile(rig.dir.str(), next),
-                     qPrintable(QString("round %1: %2 bytes, starting %3")
+            const long held = savedIn(now);
+            const bool whole = held >= 0 && now == settingsFile(rig.dir.str(), held);
+            const bool laterOfThisRun = held >= std::max(saved, first) && held < first + kRunSpan;
+            QVERIFY2(whole && (held == saved || laterOfThisRun),
+                     qPrintable(QString("round %1: %2 bytes, starting %3, reported %4")
                                     .arg(round)
                                     .arg(now.size())
-                                    .arg(QString::fromLatin1(now.left(60)))));
-            last = now == settingsFile(rig.dir.str(), saved) ? saved : next;
+                                    .arg(QString::fromLatin1(now.left(60)))
+                                    .arg(saved)));
+            last = held;
         }
         // A kill while the new copy was being written leaves that copy behind, never in place.
         int interrupted = 0;

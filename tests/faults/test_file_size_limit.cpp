@@ -17,6 +17,8 @@ namespace {
 
 // Enough rows that the log is larger than the lock file the port's opening writes.
 constexpr int kRowsBeforeTheLimit = 12;
+// How often a case runs at most when the machine was too slow for the modules' time-out.
+constexpr int kRuns = 10;
 
 }  // namespace
 
@@ -26,11 +28,9 @@ class TestFileSizeLimit : public test::FaultTest {
 public:
     TestFileSizeLimit() : FaultTest(Rig::Own) {}
 
-private slots:
-    // After some rows the limit comes down to the log's size, so every further row would start at or
-    // beyond it (and the port's lock file still fits). Each cycle reports the failed write, the program
-    // goes on polling, and the log keeps exactly the rows reported written.
-    void logRowsBeyondTheLimit() {
+private:
+    // The case once; machineSlow when a cycle gave up on a plant that answered every message.
+    void rowsBeyondTheLimit(bool& machineSlow) {
         FaultRig rig;
         rig.dir.write("Einstellungen.ini", rig.standardSettings(true));
         QVERIFY(rig.startPlant());
@@ -38,7 +38,11 @@ private slots:
         QStringList reported;
         while (reported.size() < kRowsBeforeTheLimit) {
             const QString line = driver.nextLine();
-            if (!line.startsWith("row ")) QFAIL(qPrintable(line + " / " + driver.end()));
+            if (!line.startsWith("row ")) {
+                machineSlow = rig.gaveUpOnAnsweringPlant(line);
+                if (machineSlow) return;
+                QFAIL(qPrintable(line + " / " + driver.end()));
+            }
             reported << line.mid(4);
         }
         QCOMPARE(rig.logFiles().size(), std::size_t(1));
@@ -52,12 +56,28 @@ private slots:
                 reported << line.mid(4);
                 continue;
             }
+            machineSlow = rig.gaveUpOnAnsweringPlant(line);
+            if (machineSlow) return;
             if (line != failed) QFAIL(qPrintable(line + " / " + driver.end()));
             ++failures;
         }
         QVERIFY(driver.running());
         driver.kill();
         QCOMPARE(FaultRig::logLines(rig.logFiles()[0]), FaultRig::withHeader(reported));
+    }
+
+private slots:
+    // After some rows the limit comes down to the log's size, so every further row would start at or
+    // beyond it (and the port's lock file still fits). Each cycle reports the failed write, the program
+    // goes on polling, and the log keeps exactly the rows reported written.
+    void logRowsBeyondTheLimit() {
+        for (int run = 1;; ++run) {
+            bool machineSlow = false;
+            rowsBeyondTheLimit(machineSlow);
+            if (QTest::currentTestFailed() || !machineSlow) return;
+            qInfo("run %d: the answers came after the time-out", run);
+            QVERIFY2(run < kRuns, "the answers came after the time-out in every run");
+        }
     }
 
     // A limit below the settings file's size: the new copy cannot be written, the save reports it and

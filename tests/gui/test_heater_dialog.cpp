@@ -74,7 +74,9 @@ private slots:
     void closingSendsNothing();
     void oneInstanceAtATime();
     void silentModuleWarnsOnceAndTheDialogStillOpens();
-    void portHeldElsewhereReadsNothing();
+    void portHeldByThisProgramReadsOnceReleased();
+    void closedWhileWaitingReadsNothing();
+    void portHeldByAnotherProgramReadsNothing();
     void progressWindowLivesOnlyDuringAPass();
 };
 
@@ -459,16 +461,67 @@ void HeaterDialogTest::silentModuleWarnsOnceAndTheDialogStillOpens() {
     for (int i = 0; i < 10; ++i) QVERIFY(d->field(i)->text().isEmpty());
 }
 
-void HeaterDialogTest::portHeldElsewhereReadsNothing() {
+// A polling cycle holds the port: the dialog comes up at once, takes no input but "Abbrechen", and reads
+// every field once the cycle has released the port and the event loop runs again.
+void HeaterDialogTest::portHeldByThisProgramReadsOnceReleased() {
     DialogHarness h;
     h.values = kModule;
-    vemro::PortSession held = h.shared.open(1);
-    QVERIFY(held);
+    vemro::PortSession cycle = h.shared.open(1, true);
+    QVERIFY(cycle);
     TestDialog<frmHeizung> d(openDialog(h));
     QVERIFY(d->isVisible());
     QVERIFY(h.messages.empty());
     QVERIFY(h.port.messages.empty());
-    QVERIFY(h.port.isOpen());
+    QVERIFY(!vemro::test::progressWindow());
+    for (const char* name : {"frame_zuendung", "frame_modul", "cmd_ok"}) QVERIFY(!control(d.get(), name)->isEnabled());
+    QVERIFY(control(d.get(), "cmd_abbrechen")->isEnabled());
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    QVERIFY(QApplication::focusWidget() != control(d.get(), "cmd_abbrechen"));
+    child<QRadioButton>(d.get(), "opt_start")->click();
+    child<QPushButton>(d.get(), "cmd_ok")->click();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d.get(), Qt::Key_Return);
+    QVERIFY2(d->isVisible(), "Enter while waiting presses nothing");
+    QVERIFY(h.messages.empty());
+
+    cycle.close();
+    QVERIFY2(h.port.messages.empty(), "not inside the releasing call");
+    vemro::test::processQueuedEvents();
+
+    QCOMPARE(h.messagesSent().size(), std::size_t{10});
+    QCOMPARE(d->field(0)->text(), QString("30"));
+    QCOMPARE(d->field(8)->text(), QString("50"));
+    QVERIFY(control(d.get(), "cmd_ok")->isEnabled());
+    QVERIFY(control(d.get(), "frame_zuendung")->isEnabled());
+    QCOMPARE(d->focusWidget(), d->field(0));
+    QCOMPARE(control(d.get(), "cmd_abbrechen")->focusPolicy(), Qt::StrongFocus);
+    QVERIFY(!vemro::test::progressWindow());
+    QVERIFY(h.messages.empty());
+}
+
+void HeaterDialogTest::closedWhileWaitingReadsNothing() {
+    DialogHarness h;
+    h.values = kModule;
+    vemro::PortSession cycle = h.shared.open(1, true);
+    TestDialog<frmHeizung> d(openDialog(h));
+    child<QPushButton>(d.get(), "cmd_abbrechen")->click();
+    QVERIFY(!d->isVisible());
+    cycle.close();
+    vemro::test::processQueuedEvents();
+    QVERIFY(d.destroyed());
+    QVERIFY(h.port.messages.empty());
+    QVERIFY(!h.shared.awaited());
+}
+
+// Another program holds the device: nothing is read, without a message, and OK reports the port error.
+void HeaterDialogTest::portHeldByAnotherProgramReadsNothing() {
+    DialogHarness h;
+    h.values = kModule;
+    h.port.openError = vemro::PortError::Busy;
+    TestDialog<frmHeizung> d(openDialog(h));
+    QVERIFY(d->isVisible());
+    QVERIFY(h.messages.empty());
+    QVERIFY(h.port.messages.empty());
+    QVERIFY(d->field(0)->text().isEmpty());
     child<QRadioButton>(d.get(), "opt_start")->click();
     child<QPushButton>(d.get(), "cmd_ok")->click();
     QCOMPARE(h.messageTexts(), (std::vector<std::string>{kConfirmation, "Fehler beim \xF6" "ffnen des COM-Ports"}));

@@ -22,6 +22,7 @@
 
 #include "gui/config/frmEinstellungen.h"
 #include "gui/monitor/frmMain.h"
+#include "support/DeviceGroup.h"
 #include "support/TempDir.h"
 #include "gui/toolkit/Cp1252.h"
 #include "gui/toolkit/MessageBox.h"
@@ -459,10 +460,10 @@ private slots:
     }
 
     void refusedPermissionIsExplained() {
-        const group* dialout = ::getgrnam("dialout");
-        if (!dialout) QSKIP("no group dialout here");
+        const group* devices = test::deviceGroup();
+        if (!devices) QSKIP("no group here but root's to give the devices to");
         test::TempDir dir;
-        // Devices as the system would have them: one for the group dialout, one for root alone.
+        // Devices as a system has them: two for the serial devices' group, one for its owner alone.
         dir.write("ttyUSB0", "");
         dir.write("ttyUSB1", "");
         // A device name that looks like markup is shown as it is.
@@ -472,7 +473,7 @@ private slots:
         const std::string usb1 = dir.str() + "/ttyUSB1";
         const std::string s0 = dir.str() + "/" + markup;
         for (const std::string& path : {usb0, usb1}) {
-            QVERIFY(::chown(path.c_str(), 0, dialout->gr_gid) == 0);
+            QVERIFY(::chown(path.c_str(), static_cast<uid_t>(-1), devices->gr_gid) == 0);
             QVERIFY(::chmod(path.c_str(), 0660) == 0);
         }
         QVERIFY(::chmod(s0.c_str(), 0600) == 0);
@@ -493,7 +494,7 @@ private slots:
         QVERIFY(shown_.empty());
         auto* note = control<QLabel>(&dialog, "lbl_hinweis");
         QVERIFY(note->isVisible());
-        const QString group = QString::fromLocal8Bit(dialout->gr_name);
+        const QString group = QString::fromLocal8Bit(devices->gr_name);
         QCOMPARE(note->textFormat(), Qt::PlainText);
         QCOMPARE(note->text().split('\n'),
                  QStringList({QString::fromUtf8("COM1 (%1): Keine Berechtigung. Zugriffsrechte des Geräts prüfen.")

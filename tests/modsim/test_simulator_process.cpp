@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -18,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/EndsWithParent.h"
 
 extern char** environ;
 
@@ -55,24 +56,27 @@ private:
     std::string path_;
 };
 
-// vemro-modsim as a child process with its stdout on a pipe.
+// vemro-modsim as a child process with its stdout on a pipe; it ends with the test.
 class SimProcess {
 public:
     explicit SimProcess(const std::vector<std::string>& args) {
         int out[2];
         if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, out[1]);
         std::vector<std::string> all{VEMRO_MODSIM_PATH};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, VEMRO_MODSIM_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t test = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            vemro::test::endWithParent(test);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execve(VEMRO_MODSIM_PATH, argv.data(), environ);
+            ::_exit(127);
+        }
         ::close(out[1]);
         stdout_ = out[0];
     }

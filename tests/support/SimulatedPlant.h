@@ -1,9 +1,12 @@
-// vemro-modsim as a child process for tests and benchmarks; stopped when the object goes.
+// vemro-modsim as a child process for tests and benchmarks; stopped when the object goes, killed when
+// the test ends any other way.
 #pragma once
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include "support/EndsWithTest.h"
 
 namespace vemro::test {
 
@@ -15,6 +18,7 @@ public:
         process_.setProgram(QStringLiteral(VEMRO_MODSIM_PATH));
         process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        endWithTest(process_);
         process_.start();
         while (process_.state() != QProcess::NotRunning || process_.bytesAvailable() > 0) {
             if (process_.canReadLine()) {

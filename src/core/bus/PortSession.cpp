@@ -1,6 +1,7 @@
 // Port sessions over the shared port object.
 #include "core/bus/PortSession.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vemro {
@@ -43,7 +44,27 @@ PortSession SharedPort::open(std::int16_t comPortNumber, bool resetReadLength) {
     return PortSession(this, PortError::None);
 }
 
-void SharedPort::release() { held_ = false; }
+void SharedPort::release() {
+    held_ = false;
+    // A `released` may end another Wait (its dialog closes): only those still waiting are told.
+    const std::vector<Wait*> waiting = waits_;
+    for (Wait* wait : waiting) {
+        if (std::find(waits_.begin(), waits_.end(), wait) != waits_.end()) wait->released_();
+    }
+}
+
+SharedPort::~SharedPort() {
+    for (Wait* wait : waits_) wait->port_ = nullptr;
+}
+
+SharedPort::Wait::Wait(SharedPort& port, std::function<void()> released)
+    : port_(&port), released_(std::move(released)) {
+    port_->waits_.push_back(this);
+}
+
+SharedPort::Wait::~Wait() {
+    if (port_) std::erase(port_->waits_, this);
+}
 
 SharedPort::Use::~Use() {
     if (--port_.uses_ > 0 || !port_.whenIdle_) return;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "core/bus/SerialPort.h"
 
@@ -41,6 +42,8 @@ private:
 class SharedPort {
 public:
     explicit SharedPort(SerialPort& com) : com_(com) {}
+    // A Wait that outlives the port (a dialog destroyed after the main window's members) then does nothing.
+    ~SharedPort();
     SharedPort(const SharedPort&) = delete;
     SharedPort& operator=(const SharedPort&) = delete;
 
@@ -66,6 +69,25 @@ public:
     // `then` runs once, when the last Use now alive leaves the stack.
     void whenIdle(std::function<void()> then) { whenIdle_ = std::move(then); }
 
+    // A user that finds the port held by a session of this program and waits for its release: `released`
+    // runs each time a session closes while the Wait lives. It runs inside the closing holder's own call,
+    // which is still on the stack, so it only takes note and tries again later. While any Wait lives, no
+    // polling cycle starts, so the waiter is the next to open the port. Destroying the Wait stops waiting.
+    class Wait {
+    public:
+        Wait(SharedPort& port, std::function<void()> released);
+        ~Wait();
+        Wait(const Wait&) = delete;
+        Wait& operator=(const Wait&) = delete;
+
+    private:
+        friend class SharedPort;
+        SharedPort* port_;
+        std::function<void()> released_;
+    };
+    // True while a Wait lives.
+    bool awaited() const { return !waits_.empty(); }
+
     // The port use pattern: clear the error state, select `comPortNumber`, optionally set the read
     // length to 0 (the polling cycle), open. Fails without touching the port when a session holds it.
     PortSession open(std::int16_t comPortNumber, bool resetReadLength = false);
@@ -83,6 +105,7 @@ private:
     int uses_ = 0;
     bool endRequested_ = false;
     std::function<void()> whenIdle_;
+    std::vector<Wait*> waits_;
 };
 
 }  // namespace vemro

@@ -45,6 +45,7 @@ bool TransferProcedure::changed(int index) const {
 }
 
 bool TransferProcedure::deferClose() {
+    wait_.reset();
     if (!busy_) return false;
     closeRequested_ = true;
     return true;
@@ -52,12 +53,25 @@ bool TransferProcedure::deferClose() {
 
 AfterPass TransferProcedure::readAll() {
     if (busy_) return AfterPass::Refused;
-    // The program is ending: the dialog does not come up.
-    if (port_.endRequested()) return AfterPass::Close;
+    // The program is ending: the dialog does not come up, or, when it waits, reads nothing.
+    if (port_.endRequested()) {
+        wait_.reset();
+        return AfterPass::Close;
+    }
+    // A session of this program holds the port: mostly the polling cycle, and this load then runs inside
+    // one of the cycle's pumps, so pumping here until the port is free would never return. The dialog
+    // comes up at once instead, and reads as soon as the holder has released the port (a cycle lasts
+    // well under a second); until then no cycle starts, so the dialog gets the port next. Reading nothing
+    // would show empty fields, which the user cannot tell from a module that answered nothing.
+    if (port_.held()) {
+        if (!wait_) wait_.emplace(port_, [this] { view_.portReleased(); });
+        return AfterPass::Waiting;
+    }
+    wait_.reset();
     PassGuard guard(*this);
     openProgress();
-    // A port that cannot be opened (another pass or the polling cycle holds it) means nothing is read,
-    // without a message; the session then holds nothing, so closing below never takes anyone's port.
+    // A port that cannot be opened (another program holds it, or the device is missing) means nothing is
+    // read, without a message; the session then holds nothing, so closing below never takes anyone's port.
     PortSession session = port_.open(settings_.ComPortNumber);
     if (session) readFields(session.port());
     std::fill(changedFlags_.begin(), changedFlags_.end(), false);
@@ -95,8 +109,9 @@ void TransferProcedure::readFields(SerialPort& com) {
 }
 
 AfterPass TransferProcedure::send() {
-    // Once the program is ending no new sending starts; one already running goes on to its end.
-    if (busy_ || port_.endRequested()) return AfterPass::Refused;
+    // Once the program is ending no new sending starts; one already running goes on to its end. While
+    // the load waits, the fields hold nothing read yet.
+    if (busy_ || wait_ || port_.endRequested()) return AfterPass::Refused;
     PassGuard guard(*this);
     if (!checkPasses()) {
         notify(table_.checkMessage, MessageIcon::Information);
@@ -175,7 +190,7 @@ bool TransferProcedure::requestStartStop(SerialPort& com, int& failures) {
 }
 
 AfterPass TransferProcedure::startUp() {
-    if (busy_ || port_.endRequested()) return AfterPass::Refused;
+    if (busy_ || wait_ || port_.endRequested()) return AfterPass::Refused;
     PassGuard guard(*this);
     openProgress();
     PortSession session = port_.open(settings_.ComPortNumber);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,7 @@ enum class AfterPass {
     Refused,   // a pass was already running: nothing happened
     StayOpen,  // the dialog stays open with its edits and flags
     Close,     // the dialog closes: the pass ended so, or a close was requested while it ran
+    Waiting,   // nothing read yet: the dialog comes up and reads when TransferView::portReleased says so
 };
 
 // One per dialog instance; lives as long as the dialog and owns its ChangedFlags. Every wait pumps, so
@@ -49,12 +51,14 @@ public:
     // Load: reads every field from the module. Returns StayOpen (the dialog opens with what was read,
     // also after a failed read), or Close when a close was requested meanwhile or the program's end
     // (SharedPort::requestEnd) was: then the pass stops after its current exchange, without a message.
+    // While a session of this program holds the port, reads nothing and returns Waiting; call it again
+    // after TransferView::portReleased. A port that fails to open otherwise reads nothing, without a message.
     AfterPass readAll();
     // Click of cmd_ok: check, confirmation, writing the flagged fields, start/stop request. Refused once
-    // the program's end is requested; a pass already running then goes on to its end.
+    // the program's end is requested, and while the load waits; a pass already running goes on to its end.
     AfterPass send();
     // Click of cmd_anlauf ("Heizung starten"): the heater's start-up request. Always ends with Close;
-    // refused once the program's end is requested.
+    // refused once the program's end is requested, and while the load waits.
     AfterPass startUp();
 
     // Sets ChangedFlags(index): KeyDown (heater) or Change (controller, storage) of that member, and
@@ -64,8 +68,11 @@ public:
 
     // True while an entry point runs.
     bool busy() const { return busy_; }
+    // True from a readAll that returned Waiting until the reading pass starts or the dialog closes.
+    bool waiting() const { return wait_.has_value(); }
     // Close box or "Abbrechen": while busy, remembers the request and returns true (the dialog stays; the
-    // running entry point then returns Close). Returns false when nothing runs: close at once.
+    // running entry point then returns Close). Returns false when nothing runs: close at once; a load
+    // that waits then reads nothing.
     bool deferClose();
 
 private:
@@ -94,6 +101,7 @@ private:
     ProgressBarValue bar_;
     bool busy_ = false;
     bool closeRequested_ = false;
+    std::optional<SharedPort::Wait> wait_;
 };
 
 }  // namespace vemro

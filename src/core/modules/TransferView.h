@@ -54,6 +54,11 @@ public:
     // Destroys the progress window; does nothing if it is already gone.
     virtual void closeProgress() = 0;
 
+    // The port that the load waits for (TransferProcedure::readAll returned Waiting) has been released.
+    // Called from inside the releasing user's call, which is still on the stack: arrange for readAll to
+    // run again once that call has returned, from the event loop.
+    virtual void portReleased() = 0;
+
     // A modal message box with the program's title; returns the button pressed (Ok for an Ok box).
     virtual MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) = 0;
 };

@@ -44,10 +44,10 @@ PollingCycle::PollingCycle(const Settings& settings, SharedPort& port, Pump& pum
       toggle_(toggle) {}
 
 void PollingCycle::run() {
-    // The running cycle, or a dialog's pass or the probe of this program, holds the port: the tick is
-    // dropped as the port is fine, and the next one polls again. A port that fails to open for any
-    // other reason takes the port-failure path.
-    if (running_ || stopRequested_ || ticksHeld_ || port_.held()) return;
+    // The running cycle, or a dialog's pass or the probe of this program, holds the port, or a dialog
+    // waits to read once it is free: the tick is dropped as the port is fine, and the next one polls
+    // again. A port that fails to open for any other reason takes the port-failure path.
+    if (running_ || stopRequested_ || ticksHeld_ || port_.held() || port_.awaited()) return;
     SharedPort::Use use(port_);
     running_ = true;
     struct Done {

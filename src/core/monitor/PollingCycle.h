@@ -36,8 +36,8 @@ public:
 
     // The Timer event of tmr_reload: runs one cycle. A tick is dropped (returns at once, nothing shown,
     // MissedAnswers unchanged) while a cycle runs (in one of its pumps), while the ticks are held, while
-    // a pass of this program holds the port (a module dialog's pass, the port probe), and after
-    // requestStop(); refreshing and the log go on with the next tick.
+    // a pass of this program holds the port (a module dialog's pass, the port probe) or a dialog waits
+    // for it (SharedPort::Wait), and after requestStop(); refreshing and the log go on with the next tick.
     void run();
     bool running() const { return running_; }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <utility>
 
 #include "core/modules/CtrlReveal.h"
 #include "gui/modules/frmFortschritt.h"
@@ -127,14 +128,48 @@ void frmModuleDialog::openDialog(bool modal) {
     // No default button, so Enter in a field never starts sending; Enter on a focused button clicks it.
     ui::useDialogKeys(this);
     if (ctrlKeys_ && !revealsAdvanced(ctrlKeys_->query())) collapseAdvanced();
-    if (procedure_.readAll() == AfterPass::Close) {
+    const AfterPass loaded = procedure_.readAll();
+    if (loaded == AfterPass::Close) {
         closeDialog();
         return;
     }
     setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
-    if (firstFocus_) firstFocus_->setFocus();
+    setReadable(loaded != AfterPass::Waiting);
     show();
     activateWindow();
+}
+
+// The session that releases the port is still on the stack (a cycle's close, down in a pump): the
+// reading pass starts from the event loop once that call has returned.
+void frmModuleDialog::portReleased() {
+    QMetaObject::invokeMethod(this, [this] { readAfterWaiting(); }, Qt::QueuedConnection);
+}
+
+void frmModuleDialog::readAfterWaiting() {
+    if (closing() || !procedure_.waiting()) return;
+    ui::SafeDestruction::HandlerScope scope(destruction_);
+    const AfterPass read = procedure_.readAll();
+    if (read == AfterPass::Close) {
+        closeDialog();
+    } else if (read != AfterPass::Waiting) {
+        setReadable(true);
+    }
+}
+
+void frmModuleDialog::setReadable(bool read) {
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->objectName() != QLatin1String("cmd_abbrechen")) {
+            w->setEnabled(read);
+        } else if (!read) {
+            // The one control left would take the focus, and an Enter meant for a field would close the
+            // dialog: it is clicked or left by Escape meanwhile.
+            cancelFocus_ = w->focusPolicy();
+            w->setFocusPolicy(Qt::NoFocus);
+        } else if (cancelFocus_) {
+            w->setFocusPolicy(*std::exchange(cancelFocus_, std::nullopt));
+        }
+    }
+    if (read && firstFocus_) firstFocus_->setFocus();
 }
 
 void frmModuleDialog::collapseAdvanced() {

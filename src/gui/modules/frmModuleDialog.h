@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,7 +50,9 @@ public:
     ~frmModuleDialog() override;
 
     // Load, then show: the advanced-settings reveal (dialogs with an advanced section), the reading
-    // pass, then the dialog on screen, application-modal or not.
+    // pass, then the dialog on screen, application-modal or not. While this program holds the port (a
+    // polling cycle), the dialog comes up at once with everything but "Abbrechen" disabled and reads
+    // when the port is released.
     void openDialog(bool modal);
 
     // True from the moment the dialog closes until it is destroyed; it then takes no more requests.
@@ -70,6 +73,7 @@ public:
     void showProgress(float value) override;
     void closeProgress() override;
     MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
+    void portReleased() override;
 
 protected:
     // Which event of txt_einstellung marks a field changed.
@@ -112,6 +116,10 @@ protected:
 private:
     QLineEdit* addField(QWidget* in, int index, const FieldLayout& layout);
     void collapseAdvanced();
+    // The reading pass of a load that waited for the port.
+    void readAfterWaiting();
+    // Everything but cmd_abbrechen takes input only once the fields have been read.
+    void setReadable(bool read);
     void closeDialog();
 
     const DialogTable& table_;
@@ -122,6 +130,7 @@ private:
     QHash<QString, QRect> designTwips_;  // every control's designed place, for the collapsed layout
     QRect clientTwips_;                  // left, top on the screen; client width and height
     QWidget* firstFocus_ = nullptr;
+    std::optional<Qt::FocusPolicy> cancelFocus_;  // cmd_abbrechen's, while the load waits
     std::unique_ptr<frmFortschritt> progress_;
     ui::SafeDestruction destruction_{*this};
 };
