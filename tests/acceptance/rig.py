@@ -11,7 +11,12 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+from processes import start_time  # noqa: E402
 
 # The longest a start of the program may take before its main window is there: only a hang guard, well
 # inside ctest's time-out of a cell.
@@ -74,16 +79,6 @@ def _ends_with_driver(driver):
     return step
 
 
-def _start_time(pid):
-    """The start time of process `pid` (clock ticks after boot), None when there is none or it has ended."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rpartition(")")[2].split()
-    except OSError:
-        return None
-    return None if fields[0] in ("Z", "X") else fields[19]
-
-
 def end_earlier_run(folder):
     """Kills what an earlier run of the cell in `folder` left running, by the cell's list of processes
     (a pid counts only while it has the start time listed, so a reused pid is left alone), and waits
@@ -95,13 +90,13 @@ def end_earlier_run(folder):
     left = []
     for line in lines:
         pid, _, started = line.partition(" ")
-        if pid.isdigit() and started and _start_time(int(pid)) == started:
+        if pid.isdigit() and started and start_time(int(pid)) == started:
             try:
                 os.kill(int(pid), signal.SIGKILL)
             except ProcessLookupError:
                 continue
             left.append((int(pid), started))
-    if left and not wait_until(lambda: all(_start_time(pid) != started for pid, started in left), 30):
+    if left and not wait_until(lambda: all(start_time(pid) != started for pid, started in left), 30):
         raise CellFailure(f"processes of an earlier run of the cell are still running: {left}")
 
 
@@ -356,7 +351,7 @@ class Rig:
 
     def _listed(self, process):
         """Adds a process just started to the cell's list of processes."""
-        started = _start_time(process.pid)
+        started = start_time(process.pid)
         if started:
             with open(os.path.join(self.folder, PROCESS_LIST), "a") as f:
                 f.write(f"{process.pid} {started}\n")
