@@ -9,17 +9,13 @@
 
 namespace vemro {
 
-std::string intervalOutOfRangeMessage() {
-    return "Bitte eine Aktualisierung von 0 bis " + std::to_string(kMaxRefreshSeconds) + " Sekunden eintragen";
-}
-
-// Nothing in the dialog limits the interval, yet the timer's milliseconds are a 16-bit number and the
-// timer takes no negative interval: outside 0 to 32 s the entry is refused, as an empty one is, instead
-// of overflowing or being clamped to an interval nobody chose.
+// Nothing in the dialog limits the interval, yet the timer takes no negative interval: outside
+// kRefreshInterval the entry is refused, as an empty one is, instead of being clamped to an interval
+// nobody chose.
 std::optional<std::int16_t> refreshSecondsFrom(std::string_view entry) {
     const std::optional<double> number = Val(entry);
     const std::optional<std::int16_t> seconds = number ? toInt16(*number) : std::nullopt;
-    if (!seconds || *seconds < 0 || *seconds > kMaxRefreshSeconds) return std::nullopt;
+    if (!seconds || !kRefreshInterval.holds(*seconds)) return std::nullopt;
     return seconds;
 }
 
@@ -36,7 +32,7 @@ std::optional<std::string> ApplySettingsEntries(Settings& settings, const Settin
     // Every entry is checked before any is applied, so a refused entry leaves everything as it was.
     if (entries.interval.empty()) return kIntervalMissing;
     const std::optional<std::int16_t> seconds = refreshSecondsFrom(entries.interval);
-    if (!seconds) return intervalOutOfRangeMessage();
+    if (!seconds) return kRefreshInterval.outOfRangeMessage();
     // A text of blanks alone is no choice, as an empty one is not: the port stays as it is.
     const bool portChosen = std::any_of(entries.port.begin(), entries.port.end(),
                                         [](char c) { return c != ' ' && c != '\t'; });
@@ -47,7 +43,7 @@ std::optional<std::string> ApplySettingsEntries(Settings& settings, const Settin
     }
 
     settings.RefreshSeconds = *seconds;
-    setReloadInterval(*seconds * kMillisecondsPerSecond);
+    setReloadInterval(RefreshInterval::milliseconds(*seconds));
     settings.LoggingEnabled = entries.logging;
     if (portNumber) settings.ComPortNumber = *portNumber;
     return std::nullopt;
