@@ -19,13 +19,19 @@ std::optional<std::int16_t> refreshSecondsFrom(std::string_view entry) {
     return seconds;
 }
 
-// A mistyped port, or one that names no device, is refused at once with a message rather than
-// taken and then failing in every polling cycle.
+namespace {
+
+// The port number of a port text "COMn" whose n names a device under the settings' device table;
+// nullopt for any other text, for numbers above 16 and for an empty "Schnittstellen" entry. A mistyped
+// port, or one that names no device, is refused at once with a message rather than taken and then
+// failing in every polling cycle.
 std::optional<std::int16_t> portNumberFrom(std::string_view entry, const Settings& settings) {
     const std::optional<std::int16_t> n = comPortNumberFrom(entry);
     if (!n || deviceForComPort(*n, settings.SerialDevices, settings.SettingsDir).empty()) return std::nullopt;
     return n;
 }
+
+}  // namespace
 
 std::optional<std::string> ApplySettingsEntries(Settings& settings, const SettingsEntries& entries,
                                                 const ReloadIntervalSetter& setReloadInterval) {

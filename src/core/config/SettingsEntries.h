@@ -25,10 +25,6 @@ struct SettingsEntries {
 // neighbour; nullopt outside kRefreshInterval.
 std::optional<std::int16_t> refreshSecondsFrom(std::string_view entry);
 
-// The port number of a port text "COMn" whose n names a device under the settings' device table;
-// nullopt for any other text, for numbers above 16 and for an empty "Schnittstellen" entry.
-std::optional<std::int16_t> portNumberFrom(std::string_view entry, const Settings& settings);
-
 // Called with RefreshSeconds * 1000 when OK applies the interval: tmr_reload takes it at once.
 using ReloadIntervalSetter = std::function<void(int milliseconds)>;
 
