@@ -1,8 +1,7 @@
 // Reading, checking and applying the entries of the settings dialog.
 #include "core/config/SettingsEntries.h"
 
-#include <algorithm>
-
+#include "core/base/Blanks.h"
 #include "core/bus/SerialDevices.h"
 #include "core/config/Conversions.h"
 #include "core/config/PortProbe.h"
@@ -40,8 +39,7 @@ std::optional<std::string> ApplySettingsEntries(Settings& settings, const Settin
     const std::optional<std::int16_t> seconds = refreshSecondsFrom(entries.interval);
     if (!seconds) return kRefreshInterval.outOfRangeMessage();
     // A text of blanks alone is no choice, as an empty one is not: the port stays as it is.
-    const bool portChosen = std::any_of(entries.port.begin(), entries.port.end(),
-                                        [](char c) { return c != ' ' && c != '\t'; });
+    const bool portChosen = !trimBlanks(entries.port).empty();
     std::optional<std::int16_t> portNumber;
     if (portChosen) {
         portNumber = portNumberFrom(entries.port, settings);
