@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/monitor/ChartGrid.h"
+#include "support/ChartGridText.h"
 
 namespace vemro {
 namespace {
@@ -17,7 +18,7 @@ struct Point {
 Point current(const ChartGrid& grid) { return {grid.row(), grid.column()}; }
 
 std::vector<std::string> rowTexts(const ChartGrid& grid, std::size_t row) {
-    return {grid.dataText(row, 1), grid.dataText(row, 2), grid.dataText(row, 3)};
+    return {dataText(grid, row, 1), dataText(grid, row, 2), dataText(grid, row, 3)};
 }
 
 class ChartGridTest : public ::testing::Test {
@@ -27,7 +28,6 @@ protected:
 };
 
 TEST_F(ChartGridTest, LoadLeavesOneRowOfInitialDataAndTheNextRowCurrent) {
-    EXPECT_TRUE(grid.autoIncrement());
     ASSERT_EQ(grid.rowCount(), 1u);
     EXPECT_EQ(rowTexts(grid, 1), (std::vector<std::string>{"1", "10", "20"}));
     EXPECT_EQ(current(grid), (Point{2, 1}));
@@ -138,7 +138,7 @@ TEST(ChartGridBounds, PointsOutsideTheDataHaveNoValue) {
     EXPECT_EQ(grid.value(2, 1), std::nullopt);
     EXPECT_EQ(grid.value(1, 0), std::nullopt);
     EXPECT_EQ(grid.value(1, 4), std::nullopt);
-    EXPECT_EQ(grid.dataText(2, 1), "");
+    EXPECT_EQ(dataText(grid, 2, 1), "");
     EXPECT_TRUE(grid.series(0).empty());
     EXPECT_TRUE(grid.series(4).empty());
 }

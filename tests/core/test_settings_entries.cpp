@@ -41,9 +41,44 @@ INSTANTIATE_TEST_SUITE_P(
                       IntervalCase{"1E400", -1}));
 
 TEST(IntervalEntry, TheRefusalNamesTheLongestInterval) {
-    EXPECT_EQ(intervalOutOfRangeMessage(), kOutOfRange);
-    EXPECT_EQ(kMaxRefreshSeconds * kMillisecondsPerSecond, 32000);
+    EXPECT_EQ(kRefreshInterval.outOfRangeMessage(), kOutOfRange);
 }
+
+// The timer's milliseconds hold at the bounds and beyond 32 s, where a 16-bit interval turned negative.
+struct MillisecondsCase {
+    const char* name;
+    RefreshInterval interval;
+    std::int16_t seconds;
+    bool held;
+    std::int32_t milliseconds;
+    const char* refusal;
+};
+
+class IntervalMilliseconds : public ::testing::TestWithParam<MillisecondsCase> {};
+
+TEST_P(IntervalMilliseconds, AreExactOverTheWholeRange) {
+    const MillisecondsCase& c = GetParam();
+    EXPECT_EQ(c.interval.holds(c.seconds), c.held) << c.seconds;
+    EXPECT_EQ(RefreshInterval::milliseconds(c.seconds), c.milliseconds) << c.seconds;
+    EXPECT_EQ(c.interval.outOfRangeMessage(), c.refusal);
+}
+
+constexpr RefreshInterval kUpToAMinute{1, 60};
+constexpr char kUpToAMinuteRefusal[] = "Bitte eine Aktualisierung von 1 bis 60 Sekunden eintragen";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, IntervalMilliseconds,
+    ::testing::Values(MillisecondsCase{"BelowZero", kRefreshInterval, -1, false, -1000, kOutOfRange},
+                      MillisecondsCase{"Zero", kRefreshInterval, 0, true, 0, kOutOfRange},
+                      MillisecondsCase{"Longest", kRefreshInterval, 32, true, 32000, kOutOfRange},
+                      MillisecondsCase{"AboveTheLongest", kRefreshInterval, 33, false, 33000, kOutOfRange},
+                      MillisecondsCase{"MinuteZero", kUpToAMinute, 0, false, 0, kUpToAMinuteRefusal},
+                      MillisecondsCase{"MinuteShortest", kUpToAMinute, 1, true, 1000, kUpToAMinuteRefusal},
+                      MillisecondsCase{"Minute33", kUpToAMinute, 33, true, 33000, kUpToAMinuteRefusal},
+                      MillisecondsCase{"MinuteLongest", kUpToAMinute, 60, true, 60000, kUpToAMinuteRefusal},
+                      MillisecondsCase{"MinuteAbove", kUpToAMinute, 61, false, 61000, kUpToAMinuteRefusal},
+                      MillisecondsCase{"MinuteLargestNumber", kUpToAMinute, 32767, false, 32767000, kUpToAMinuteRefusal}),
+    [](const ::testing::TestParamInfo<MillisecondsCase>& info) { return std::string(info.param.name); });
 
 // The settings as the dialog finds them, and what OK leaves behind.
 struct Outcome {

@@ -431,7 +431,7 @@ private slots:
         QVERIFY(found.exists);
         QVERIFY(found.accessible);
         // A pseudo-terminal is no serial port of the system's list; only its entry in the map names it.
-        QVERIFY(!found.listed);
+        QVERIFY(!found.serialPort);
         const auto missing = QtSerialPort::describe(kCom, {{kCom, "/nonexistent/ttyVemro0"}}, {});
         QCOMPARE(missing.device, std::string("/nonexistent/ttyVemro0"));
         QVERIFY(!missing.exists);

@@ -16,6 +16,7 @@
 #include "gui/monitor/frmChart.h"
 #include "gui/toolkit/MessageBox.h"
 #include "gui/toolkit/Twips.h"
+#include "support/ChartGridText.h"
 
 using namespace vemro;
 
@@ -84,7 +85,7 @@ QList<QPointF> points(const frmChart* chart, int index) {
 // The texts of columns 1, 2, 3 of grid row `row`.
 QStringList rowTexts(const frmChart* chart, std::size_t row) {
     QStringList texts;
-    for (int column = 1; column <= 3; ++column) texts << QString::fromStdString(chart->grid().dataText(row, column));
+    for (int column = 1; column <= 3; ++column) texts << QString::fromStdString(dataText(chart->grid(), row, column));
     return texts;
 }
 
@@ -106,9 +107,9 @@ private slots:
         QVERIFY(!chart->isVisible());
         QCOMPARE(chart->windowTitle(), QStringLiteral("Temperaturverlauf"));
         QCOMPARE(chart->grid().rowCount(), 2u);
-        QCOMPARE(chart->grid().dataText(2, 1), std::string("21"));
-        QCOMPARE(chart->grid().dataText(2, 2), std::string("65"));
-        QCOMPARE(chart->grid().dataText(2, 3), std::string("48"));
+        QCOMPARE(dataText(chart->grid(), 2, 1), std::string("21"));
+        QCOMPARE(dataText(chart->grid(), 2, 2), std::string("65"));
+        QCOMPARE(dataText(chart->grid(), 2, 3), std::string("48"));
         holder.addData(-5, 0, 1);
         QCOMPARE(holder.window(), chart);
     }

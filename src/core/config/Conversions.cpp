@@ -4,16 +4,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/base/Blanks.h"
+
 namespace vemro {
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 bool sameWord(std::string_view text, std::string_view lowerWord) {
     if (text.size() != lowerWord.size()) return false;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <utility>
 
+#include "core/base/Blanks.h"
 #include "core/base/SettingsPath.h"
 
 namespace vemro {
@@ -49,8 +50,6 @@ PortError tryPort(SerialPort& probe, std::int16_t n, const Settings& settings, P
     if (probe.isOpen()) (void)probe.close();
     return errors.first();
 }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -105,8 +104,7 @@ const ProbedPort* ProbeResult::find(const std::string& portText) const {
 std::string comPortEntry(std::int16_t n) { return "COM" + std::to_string(n); }
 
 std::optional<std::int16_t> comPortNumberFrom(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    text = trimBlanks(text);
     constexpr std::string_view kCom = "COM";
     if (text.size() <= kCom.size()) return std::nullopt;
     for (std::size_t i = 0; i < kCom.size(); ++i) {

@@ -17,8 +17,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/config/RegularFile.h"
+#include "core/base/Blanks.h"
 #include "core/base/SettingsPath.h"
+#include "core/config/RegularFile.h"
 #include "core/base/Windows1252.h"
 
 namespace vemro {
@@ -28,14 +29,6 @@ namespace {
 // found) and kept as it is when rewriting; the Windows functions would take it as part of line 1.
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // Letter case folded as in Windows-1252, so "[HEIZUNG\xC4]" and "[heizung\xE4]" are one section.
 unsigned char foldCase(unsigned char c) {

@@ -36,12 +36,14 @@ std::filesystem::path folderPath(const std::string& text) {
 #endif
 }
 
-}  // namespace
-
+// The settings file that an installation puts beside the program, the copy a user's first start takes:
+// <programDir>/../share/vemro-control/Einstellungen.ini.
 std::string installedSettingsSeed(const std::string& programDir) {
     return folderText((folderPath(programDir) / ".." / "share" / kPackageName / kSettingsFileName)
                           .lexically_normal());
 }
+
+}  // namespace
 
 ProgramFolders findProgramFolders(const std::string& programDir, const std::string& userConfigDir,
                                   const std::string& userDataDir) {

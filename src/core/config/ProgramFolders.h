@@ -17,10 +17,6 @@ struct ProgramFolders {
     bool installed = false;
 };
 
-// The settings file that an installation puts beside the program, the copy a user's first start takes:
-// <programDir>/../share/vemro-control/Einstellungen.ini.
-std::string installedSettingsSeed(const std::string& programDir);
-
 // Run from its build or unpacked folder, the program keeps both beside itself. Installed (the seed
 // file is there) it keeps its settings in `userConfigDir`/vemro-control and its logs in
 // `userDataDir`/vemro-control. Looks at the disk only to find the seed; creates nothing.

@@ -7,14 +7,12 @@
 
 #include "core/bus/SerialDevices.h"
 #include "core/bus/SerialPort.h"
+#include "core/config/RefreshInterval.h"
 
 namespace vemro {
 
 inline constexpr char kSettingsBaseName[] = "Einstellungen";
 inline constexpr int kDefaultPumpQuantumUs = 10;  // a silent module then times out after about 1 s
-// The longest polling interval: RefreshSeconds * 1000 ms must fit the timer's 16-bit interval.
-inline constexpr std::int16_t kMaxRefreshSeconds = 32;
-inline constexpr std::int16_t kMillisecondsPerSecond = 1000;
 
 struct Settings {
     // The folder that holds the settings file (the program's folder, or the user's configuration
@@ -24,7 +22,7 @@ struct Settings {
 
     std::int16_t ComPortNumber = 0;
     std::string PortSettings;  // "19200,N,8,1"
-    std::int16_t RefreshSeconds = 0;
+    std::int16_t RefreshSeconds = 0;  // within kRefreshInterval when set by the dialog
     bool LoggingEnabled = false;
     std::string HeaterPrefix;
     std::string ControllerPrefix;

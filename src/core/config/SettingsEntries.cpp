@@ -1,45 +1,45 @@
 // Reading, checking and applying the entries of the settings dialog.
 #include "core/config/SettingsEntries.h"
 
-#include <algorithm>
-
+#include "core/base/Blanks.h"
 #include "core/bus/SerialDevices.h"
 #include "core/config/Conversions.h"
 #include "core/config/PortProbe.h"
 
 namespace vemro {
 
-std::string intervalOutOfRangeMessage() {
-    return "Bitte eine Aktualisierung von 0 bis " + std::to_string(kMaxRefreshSeconds) + " Sekunden eintragen";
-}
-
-// Nothing in the dialog limits the interval, yet the timer's milliseconds are a 16-bit number and the
-// timer takes no negative interval: outside 0 to 32 s the entry is refused, as an empty one is, instead
-// of overflowing or being clamped to an interval nobody chose.
+// Nothing in the dialog limits the interval, yet the timer takes no negative interval: outside
+// kRefreshInterval the entry is refused, as an empty one is, instead of being clamped to an interval
+// nobody chose.
 std::optional<std::int16_t> refreshSecondsFrom(std::string_view entry) {
     const std::optional<double> number = Val(entry);
     const std::optional<std::int16_t> seconds = number ? toInt16(*number) : std::nullopt;
-    if (!seconds || *seconds < 0 || *seconds > kMaxRefreshSeconds) return std::nullopt;
+    if (!seconds || !kRefreshInterval.holds(*seconds)) return std::nullopt;
     return seconds;
 }
 
-// A mistyped port, or one that names no device, is refused at once with a message rather than
-// taken and then failing in every polling cycle.
+namespace {
+
+// The port number of a port text "COMn" whose n names a device under the settings' device table;
+// nullopt for any other text, for numbers above 16 and for an empty "Schnittstellen" entry. A mistyped
+// port, or one that names no device, is refused at once with a message rather than taken and then
+// failing in every polling cycle.
 std::optional<std::int16_t> portNumberFrom(std::string_view entry, const Settings& settings) {
     const std::optional<std::int16_t> n = comPortNumberFrom(entry);
     if (!n || deviceForComPort(*n, settings.SerialDevices, settings.SettingsDir).empty()) return std::nullopt;
     return n;
 }
 
+}  // namespace
+
 std::optional<std::string> ApplySettingsEntries(Settings& settings, const SettingsEntries& entries,
                                                 const ReloadIntervalSetter& setReloadInterval) {
     // Every entry is checked before any is applied, so a refused entry leaves everything as it was.
     if (entries.interval.empty()) return kIntervalMissing;
     const std::optional<std::int16_t> seconds = refreshSecondsFrom(entries.interval);
-    if (!seconds) return intervalOutOfRangeMessage();
+    if (!seconds) return kRefreshInterval.outOfRangeMessage();
     // A text of blanks alone is no choice, as an empty one is not: the port stays as it is.
-    const bool portChosen = std::any_of(entries.port.begin(), entries.port.end(),
-                                        [](char c) { return c != ' ' && c != '\t'; });
+    const bool portChosen = !trimBlanks(entries.port).empty();
     std::optional<std::int16_t> portNumber;
     if (portChosen) {
         portNumber = portNumberFrom(entries.port, settings);
@@ -47,7 +47,7 @@ std::optional<std::string> ApplySettingsEntries(Settings& settings, const Settin
     }
 
     settings.RefreshSeconds = *seconds;
-    setReloadInterval(*seconds * kMillisecondsPerSecond);
+    setReloadInterval(RefreshInterval::milliseconds(*seconds));
     settings.LoggingEnabled = entries.logging;
     if (portNumber) settings.ComPortNumber = *portNumber;
     return std::nullopt;

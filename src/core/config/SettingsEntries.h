@@ -14,9 +14,6 @@ namespace vemro {
 inline constexpr char kIntervalMissing[] = "Bitte Aktualisierung eintragen";
 inline constexpr char kPortUnknown[] = "Bitte einen COM-Port wie COM1 eintragen";
 
-// "Bitte eine Aktualisierung von 0 bis 32 Sekunden eintragen", with the longest interval.
-std::string intervalOutOfRangeMessage();
-
 // What the controls hold when OK is pressed, as Windows-1252 text.
 struct SettingsEntries {
     std::string interval;  // txt_reloadtime
@@ -25,12 +22,8 @@ struct SettingsEntries {
 };
 
 // The interval as OK takes it: the number at the start of the text (Val), halves to the even
-// neighbour; nullopt outside 0 to kMaxRefreshSeconds, whose milliseconds no longer fit the timer.
+// neighbour; nullopt outside kRefreshInterval.
 std::optional<std::int16_t> refreshSecondsFrom(std::string_view entry);
-
-// The port number of a port text "COMn" whose n names a device under the settings' device table;
-// nullopt for any other text, for numbers above 16 and for an empty "Schnittstellen" entry.
-std::optional<std::int16_t> portNumberFrom(std::string_view entry, const Settings& settings);
 
 // Called with RefreshSeconds * 1000 when OK applies the interval: tmr_reload takes it at once.
 using ReloadIntervalSetter = std::function<void(int milliseconds)>;

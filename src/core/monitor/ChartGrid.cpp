@@ -2,6 +2,7 @@
 #include "core/monitor/ChartGrid.h"
 
 #include <charconv>
+#include <string>
 
 namespace vemro {
 
@@ -60,11 +61,6 @@ void ChartGrid::write(std::int16_t value) {
 std::optional<std::int16_t> ChartGrid::value(std::size_t row, int column) const {
     if (row < 1 || row > rowCount() || column < 1 || column > kColumnCount) return std::nullopt;
     return series_[column - 1][row - 1];
-}
-
-std::string ChartGrid::dataText(std::size_t row, int column) const {
-    const auto v = value(row, column);
-    return v ? std::to_string(*v) : std::string();
 }
 
 ChartGrid::Series ChartGrid::series(int column) const {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include "core/monitor/ChunkedArray.h"
 
@@ -38,7 +37,6 @@ public:
     // AutoIncrement: every value written moves the current point to the next column and, after the
     // last one, to column 1 of the next row. Off, writes stay on the current point.
     void setAutoIncrement(bool on) { autoIncrement_ = on; }
-    bool autoIncrement() const { return autoIncrement_; }
 
     // ChartData: replaces all data by `values`, laid row by row from row 1, column 1 (so three values
     // make one row). The current point is then the one after the last value, so that samples
@@ -63,8 +61,6 @@ public:
 
     // The value at a point; nullopt outside the rows that hold data or outside 1..3.
     std::optional<std::int16_t> value(std::size_t row, int column) const;
-    // The value at a point as decimal text; empty outside the data.
-    std::string dataText(std::size_t row, int column) const;
 
     // All values of `column` (1..3), row 1 first; empty for any other column.
     Series series(int column) const;

@@ -1,25 +1,17 @@
 // Switching refreshing on and off from the main window.
 #include "core/monitor/RefreshToggle.h"
 
-#include <cstdint>
-
 namespace vemro {
-
-namespace {
-
-constexpr std::int16_t kMinRefreshSeconds = 1;
-
-}  // namespace
 
 void RefreshToggle::toggle() {
     if (window_.refreshChecked()) {
         switchOff();
         return;
     }
-    // A refresh time outside 1 to 32 s has no 16-bit interval. The settings dialog refuses such
-    // values, so only a hand-edited settings file gets here; it is refused like a missing time, with
-    // the same reminder, rather than clamped to an interval the user never chose.
-    if (settings_.RefreshSeconds < kMinRefreshSeconds || settings_.RefreshSeconds > kMaxRefreshSeconds) {
+    // 0 is no refresh time. A time outside kRefreshInterval comes only from a hand-edited settings
+    // file, as the settings dialog refuses it; it is refused like a missing time, with the same
+    // reminder, rather than clamped to an interval the user never chose.
+    if (settings_.RefreshSeconds == 0 || !kRefreshInterval.holds(settings_.RefreshSeconds)) {
         window_.showMessage(kRefreshTimeReminder, MessageIcon::None, MessageButtons::Ok);
         return;
     }
@@ -39,8 +31,7 @@ void RefreshToggle::switchOn() {
     window_.setRefreshIndicator(IndicatorColour::Green);
     window_.setRefreshChecked(true);
     if (settings_.LoggingEnabled) window_.setLoggingIndicatorVisible(true);
-    const auto interval = static_cast<std::int16_t>(settings_.RefreshSeconds * kMillisecondsPerSecond);
-    window_.setReloadInterval(interval);
+    window_.setReloadInterval(RefreshInterval::milliseconds(settings_.RefreshSeconds));
     window_.setReloadTimer(true);
 }
 

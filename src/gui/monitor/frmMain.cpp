@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "core/base/Application.h"
+#include "core/base/SettingsPath.h"
 #include "gui/toolkit/Controls.h"
 #include "gui/toolkit/Cp1252.h"
 #include "gui/toolkit/MessageBox.h"
@@ -404,14 +404,7 @@ void frmMain::closeLater() { QMetaObject::invokeMethod(this, [this] { close(); }
 void frmMain::endProgram() { emit programEnded(); }
 
 // Shown with the system's separators: Qt names the program's folder with "/" on Windows too.
-std::string frmMain::pathText(const std::string& path) const {
-#ifdef _WIN32
-    // The program's paths are Windows-1252 text there already (applicationFolder).
-    return ui::toCp1252(QDir::toNativeSeparators(ui::fromCp1252(path)));
-#else
-    return ui::toCp1252(QDir::toNativeSeparators(QString::fromStdString(path)));
-#endif
-}
+std::string frmMain::pathText(const std::string& path) const { return shownProgramPath(path); }
 
 void frmMain::closeEvent(QCloseEvent* event) {
     if (end_->requestClose()) {

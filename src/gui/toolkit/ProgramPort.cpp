@@ -29,7 +29,7 @@ std::string deviceProperty(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property
 }
 
 // The entry of the system's list of ports whose port name is COMn.
-void describeFromPortList(std::int16_t n, ComPortDescription& d) {
+void describeFromPortList(std::int16_t n, DeviceFacts& d) {
     const HDEVINFO set = ::SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
     if (set == INVALID_HANDLE_VALUE) return;
     const std::wstring wanted = L"COM" + std::to_wstring(n);
@@ -46,9 +46,9 @@ void describeFromPortList(std::int16_t n, ComPortDescription& d) {
                            type == REG_SZ && wanted == name;
         ::RegCloseKey(key);
         if (!match) continue;
-        d.listed = true;
-        d.description = deviceProperty(set, device, SPDRP_FRIENDLYNAME);
-        d.manufacturer = deviceProperty(set, device, SPDRP_MFG);
+        d.serialPort = true;
+        d.description = toCp1252(QString::fromStdString(deviceProperty(set, device, SPDRP_FRIENDLYNAME)));
+        d.manufacturer = toCp1252(QString::fromStdString(deviceProperty(set, device, SPDRP_MFG)));
         break;
     }
     ::SetupDiDestroyDeviceInfoList(set);
@@ -58,8 +58,8 @@ void describeFromPortList(std::int16_t n, ComPortDescription& d) {
 
 void setDeviceTable(ProgramPort&, const DeviceMap&, const std::string&) {}
 
-ComPortDescription describePort(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
-    ComPortDescription d;
+DeviceFacts describePort(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
+    DeviceFacts d;
     d.device = deviceForComPort(n, map, baseDir);
     if (d.device.empty()) return d;
     // Windows has no file to look at for a COM port: whether it is there shows when it is opened.
@@ -75,16 +75,16 @@ void setDeviceTable(ProgramPort& port, const DeviceMap& map, const std::string& 
     port.setDeviceMap(map, baseDir);
 }
 
-ComPortDescription describePort(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
+DeviceFacts describePort(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
     return QtSerialPort::describe(n, map, baseDir);
 }
 
 #endif
 
 DeviceFacts SystemDeviceCatalogue::describe(std::int16_t n) const {
-    const ComPortDescription d = describePort(n, map_, baseDir_);
-    return {d.device, d.listed, toCp1252(QString::fromStdString(d.description)),
-            toCp1252(QString::fromStdString(d.manufacturer)), deviceAccessGroup(d.device)};
+    DeviceFacts d = describePort(n, map_, baseDir_);
+    d.accessGroup = deviceAccessGroup(d.device);
+    return d;
 }
 
 }  // namespace vemro::ui

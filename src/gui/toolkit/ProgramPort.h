@@ -7,7 +7,6 @@
 
 #include "core/bus/SerialDevices.h"
 #include "core/config/PortProbe.h"
-#include "gui/toolkit/PortDescription.h"
 
 #ifdef _WIN32
 #include "core/bus/WinSerialPort.h"
@@ -30,7 +29,7 @@ void setDeviceTable(ProgramPort& port, const DeviceMap& map, const std::string& 
 
 // The device behind COMn with what the system knows of it. On Windows the description is the
 // device's friendly name from the system's list of ports.
-ComPortDescription describePort(std::int16_t n, const DeviceMap& map, const std::string& baseDir);
+DeviceFacts describePort(std::int16_t n, const DeviceMap& map, const std::string& baseDir);
 
 // What the system knows of the devices behind COM numbers under one device map, for the port probe.
 class SystemDeviceCatalogue : public DeviceCatalogue {

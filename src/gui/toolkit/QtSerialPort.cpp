@@ -202,8 +202,8 @@ Readiness QtSerialPort::readiness() const {
     return port_.bytesAvailable() > 0 ? Readiness::Ready : Readiness::Idle;
 }
 
-ComPortDescription QtSerialPort::describe(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
-    ComPortDescription d;
+DeviceFacts QtSerialPort::describe(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
+    DeviceFacts d;
     d.device = deviceForComPort(n, map, baseDir);
     if (d.device.empty()) return d;
     const QString path = QFile::decodeName(d.device.c_str());
@@ -214,9 +214,9 @@ ComPortDescription QtSerialPort::describe(std::int16_t n, const DeviceMap& map, 
     const QString real = d.exists ? file.canonicalFilePath() : path;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (info.systemLocation() == real || info.systemLocation() == path || info.portName() == path) {
-            d.listed = true;
-            d.description = info.description().toStdString();
-            d.manufacturer = info.manufacturer().toStdString();
+            d.serialPort = true;
+            d.description = toCp1252(info.description());
+            d.manufacturer = toCp1252(info.manufacturer());
             break;
         }
     }

@@ -8,7 +8,7 @@
 
 #include "core/bus/SerialDevices.h"
 #include "core/bus/SerialPort.h"
-#include "gui/toolkit/PortDescription.h"
+#include "core/config/PortProbe.h"
 
 namespace vemro::ui {
 
@@ -39,7 +39,7 @@ public:
     Readiness readiness() const override;
 
     // The device behind COMn under `map`, with what the system knows of it.
-    static ComPortDescription describe(std::int16_t n, const DeviceMap& map, const std::string& baseDir);
+    static DeviceFacts describe(std::int16_t n, const DeviceMap& map, const std::string& baseDir);
 
 private:
     // Marks the device gone on a read, write or resource error of the open port.
