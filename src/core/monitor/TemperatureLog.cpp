@@ -121,7 +121,8 @@ bool StartLog(LogState& log, const std::string& directory, const Clock& clock) {
         log.error = errno;
         return false;
     }
-    if (const int error = writeLine(fd, logLine([](std::size_t i) { return kMonitoredSeries[i].logHeader; })); error != 0) {
+    const std::string header = logLine([](std::size_t i) { return kMonitoredSeries[i].logHeader; });
+    if (const int error = writeLine(fd, header); error != 0) {
         // The file is ours alone and holds nothing; leave no empty log behind.
         (void)::close(fd);
         removeFile(log.path);
