@@ -77,22 +77,13 @@ inline std::unique_ptr<PlantProgram> startPlantProgram(const test::TempDir& dir,
     return plant ? std::make_unique<PlantProgram>(dir, std::move(plant)) : nullptr;
 }
 
-// frmMain as the polling cycle sees it, without widgets: the three temperature labels, the menu check
-// and a record of the messages; chart samples go to `onSample`.
+// frmMain as the polling cycle sees it, without widgets: the menu check and a record of the messages;
+// chart samples go to `onSample`.
 class BenchWindow : public MainWindowView {
 public:
-    std::function<void(std::int16_t, std::int16_t, std::int16_t)> onSample;
+    std::function<void(const ChartRow&, std::int64_t)> onSample;
 
-    bool setCaption(const std::string& name, const std::string& text) override {
-        const auto label = labels_.find(name);
-        if (label == labels_.end()) return false;
-        label->second = text;
-        return true;
-    }
-    std::string caption(const std::string& name) const override {
-        const auto label = labels_.find(name);
-        return label == labels_.end() ? std::string() : label->second;
-    }
+    void showSample(const Sample&) override {}
     void setRefreshIndicator(IndicatorColour) override {}
     void setRefreshFlashTimer(bool) override {}
     void showSystemFault() override {}
@@ -105,8 +96,8 @@ public:
         messages.push_back(text);
         return MessageAnswer::Ok;
     }
-    void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) override {
-        if (onSample) onSample(room, burner, tank);
+    void addChartSample(const ChartRow& values, std::int64_t time) override {
+        if (onSample) onSample(values, time);
     }
     void disableCommands() override {}
     void closeChart() override {}
@@ -118,8 +109,6 @@ public:
     std::vector<std::string> messages;
 
 private:
-    std::map<std::string, std::string> labels_{
-        {"lbl_tempraum", {}}, {"lbl_tempbrenner", {}}, {"lbl_tempkessel", {}}};
     bool refreshChecked_ = false;
 };
 

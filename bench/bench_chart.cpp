@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <qcustomplot.h>
 #include <unistd.h>
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     for (long i = 0; i < n; ++i) samples[i] = plant.sample(i);
     const double rssWithSamples = residentBytes();
     const auto fillStart = Clock::now();
-    for (const auto& s : samples) hidden->AddData(s[0], s[1], s[2]);
+    for (const auto& s : samples) hidden->AddData(s, std::time(nullptr));
     const double appendHiddenNs = milliseconds(Clock::now() - fillStart) * 1e6 / static_cast<double>(n);
     const double rssFull = residentBytes();
     const double gridBytes = 3.0 * sizeof(std::int16_t) * static_cast<double>(hidden->grid().series(1).size());
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     long rows = static_cast<long>(hidden->grid().rowCount());
     const double replotFull = replotMs(plot, [&](int i) {
         const auto& s = samples[i];
-        hidden->AddData(s[0], s[1], s[2]);
+        hidden->AddData(s, std::time(nullptr));
         ++rows;
         plot->xAxis->setRange(0, static_cast<double>(rows - 1));
     });
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
     // A visible window: appends with replots coalesced to one per 100 ms (their time not counted).
     const long visible = std::min(n, kVisibleSamples);
     const auto visibleStart = Clock::now();
-    for (long i = 0; i < visible; ++i) hidden->AddData(samples[i][0], samples[i][1], samples[i][2]);
+    for (long i = 0; i < visible; ++i) hidden->AddData(samples[i], std::time(nullptr));
     const double appendVisibleNs = milliseconds(Clock::now() - visibleStart) * 1e6 / static_cast<double>(visible);
     delete hidden;
 

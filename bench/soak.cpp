@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
     ChartWindowHolder chart;
     std::int64_t samples = 0;
     bench::BenchWindow window;
-    window.onSample = [&chart, &samples](std::int16_t room, std::int16_t burner, std::int16_t tank) {
-        chart.addData(room, burner, tank);
+    window.onSample = [&chart, &samples](const ChartRow& values, std::int64_t time) {
+        chart.addData(values, time);
         ++samples;
     };
     RefreshToggle toggle(settings, window);
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     const auto prefillStart = Steady::now();
     for (std::int64_t i = 0; i < options->chartSamples; ++i) {
         const auto s = syntheticSample(i);
-        chart.addData(s[0], s[1], s[2]);
+        chart.addData(s, clock.seconds());
     }
     const double prefillSeconds = std::chrono::duration<double>(Steady::now() - prefillStart).count();
     const std::int64_t prefillBytes = residentBytes();

@@ -42,7 +42,7 @@ class AddDataTest : public ChartGridTest, public ::testing::WithParamInterface<S
 
 TEST_P(AddDataTest, WritesTheDecimalTextsIntoColumnsOneToThreeOfTheNextRow) {
     const SampleCase& c = GetParam();
-    AddData(grid, c.room, c.burner, c.tank);
+    AddData(grid, {c.room, c.burner, c.tank});
     ASSERT_EQ(grid.rowCount(), 2u);
     EXPECT_EQ(rowTexts(grid, 1), (std::vector<std::string>{"1", "10", "20"}));
     EXPECT_EQ(rowTexts(grid, 2), c.texts);
@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, AddDataTest,
 TEST_F(ChartGridTest, ManySamplesBecomeConsecutiveRowsOfTheThreeSeries) {
     constexpr int kSamples = 10'000;
     for (int i = 0; i < kSamples; ++i) {
-        AddData(grid, static_cast<std::int16_t>(i), static_cast<std::int16_t>(-i),
-                static_cast<std::int16_t>(i % 100));
+        AddData(grid,
+                {static_cast<std::int16_t>(i), static_cast<std::int16_t>(-i), static_cast<std::int16_t>(i % 100)});
     }
     ASSERT_EQ(grid.rowCount(), kSamples + 1u);
     EXPECT_EQ(current(grid), (Point{kSamples + 2u, 1}));
@@ -117,7 +117,7 @@ TEST_F(ChartGridTest, DataRefusesAnyTextButPlainDecimalInRangeAndChangesNothing)
 }
 
 TEST_F(ChartGridTest, ChartDataReplacesEverythingAndLaysTheListRowByRow) {
-    AddData(grid, 21, 65, 48);
+    AddData(grid, {21, 65, 48});
     const std::vector<std::int16_t> list = {4, 5, 6, 7};
     grid.setChartData(list);
     ASSERT_EQ(grid.rowCount(), 2u);

@@ -27,7 +27,8 @@ void fill(ChartGrid& grid, const PyramidCase& c, unsigned seed) {
     grid.setChartData({});
     for (std::size_t i = 0; i < c.samples; ++i) {
         const auto burner = i == c.spikeAt ? c.spike : static_cast<std::int16_t>(value(random));
-        AddData(grid, static_cast<std::int16_t>(value(random)), burner, static_cast<std::int16_t>(value(random)));
+        const auto tank = static_cast<std::int16_t>(value(random));
+        AddData(grid, {static_cast<std::int16_t>(value(random)), burner, tank});
     }
 }
 
@@ -77,7 +78,7 @@ TEST_P(PyramidTest, GrowingSampleBySampleGivesTheSameExtremesAsTakingAllAtOnce) 
     ChartPyramid grown(growing);
     const auto room = grid.series(1), burner = grid.series(2), tank = grid.series(3);
     for (std::size_t i = 0; i < c.samples; ++i) {
-        AddData(growing, room[i], burner[i], tank[i]);
+        AddData(growing, {room[i], burner[i], tank[i]});
         grown.update();
         // Ranges that end at the newest sample cross the blocks still filling.
         if (i % 97 == 0 || i + 1 == c.samples) {
@@ -142,11 +143,11 @@ TEST(PyramidFollowsItsGrid, AGridWhoseDataIsReplacedIsTakenInAfresh) {
     ChartGrid grid;
     LoadChart(grid);
     ChartPyramid pyramid(grid);
-    for (int i = 0; i < 200; ++i) AddData(grid, 5, static_cast<std::int16_t>(100 + i), 7);
+    for (int i = 0; i < 200; ++i) AddData(grid, {5, static_cast<std::int16_t>(100 + i), 7});
     pyramid.update();
     EXPECT_EQ(pyramid.extremes(2, 0, 201), (Extremes{10, 299}));
     LoadChart(grid);
-    AddData(grid, 1, 2, 3);
+    AddData(grid, {1, 2, 3});
     pyramid.update();
     ASSERT_EQ(pyramid.size(), 2u);
     EXPECT_EQ(pyramid.extremes(2, 0, 2), (Extremes{2, 10}));
@@ -155,7 +156,7 @@ TEST(PyramidFollowsItsGrid, AGridWhoseDataIsReplacedIsTakenInAfresh) {
 TEST(PyramidColumns, ViewsWithoutSamplesGiveNoColumns) {
     ChartGrid grid;
     LoadChart(grid);
-    for (int i = 0; i < 10; ++i) AddData(grid, 1, 2, 3);
+    for (int i = 0; i < 10; ++i) AddData(grid, {1, 2, 3});
     ChartPyramid pyramid(grid);
     pyramid.update();
     EXPECT_TRUE(pyramid.columns(1, 20.0, 30.0, 100).empty());

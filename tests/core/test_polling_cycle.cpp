@@ -166,10 +166,28 @@ TEST_F(PollingCycleTest, WithBothListsEmptyTheLabelsAsTheyStandAreChartedAndLogg
     EXPECT_EQ(com.closes, 1);
     EXPECT_EQ(window.samples, (std::vector<Sample>{{0, 0, 0}}));
 
-    window.captions["lbl_tempraum"] = "19";
+    // the room label comes to show 19 by its own query
+    settings.ControllerQueries = {"tempraum"};
+    answers[kRoomQuery] = "19\r";
     cycle->run();
     EXPECT_EQ(window.samples.back(), (Sample{19, 0, 0}));
     EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + ";;\r\n19;;\r\n");
+}
+
+// The cycle keeps each series' last value: one no longer polled keeps its label, chart value and log
+// text, and the window is told it is missing.
+TEST_F(PollingCycleTest, ASeriesNoLongerPolledKeepsItsLastValue) {
+    settings.LoggingEnabled = true;
+    cycle->run();
+    settings.HeaterQueries = {"tempkessel"};
+    answers[kTankQuery] = "49\r";
+    answers[kRoomQuery] = "22\r";
+    cycle->run();
+    EXPECT_EQ(window.caption("lbl_tempbrenner"), "65");
+    EXPECT_EQ(window.caption("lbl_tempkessel"), "49");
+    EXPECT_EQ(window.samples, (std::vector<Sample>{{21, 65, 48}, {22, 65, 49}}));
+    EXPECT_EQ(window.sampleTimes, (std::vector<std::int64_t>(2, clock.epochSeconds)));
+    EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n22;65;49\r\n");
 }
 
 TEST_F(PollingCycleTest, AQueryWithoutALabelIsPolledAndItsAnswerDropped) {

@@ -23,6 +23,13 @@ using test::FixedClock;
 using test::readBytes;
 using test::TempDir;
 
+// A sample whose series show these texts.
+Sample shown(const std::string& room, const std::string& burner, const std::string& tank) {
+    Sample sample;
+    sample.values = {seriesValue(room), seriesValue(burner), seriesValue(tank)};
+    return sample;
+}
+
 constexpr char kHeaderLine[] = "Raumtemperatur;Brennertemperatur;Kesseltemperatur\r\n";
 
 TEST(LogFileName, NumbersWithoutLeadingZeros) {
@@ -84,14 +91,14 @@ TEST_F(TemperatureLogTest, StartWritesTheHeaderAndRowsFollowAsGiven) {
     // The header is on the disk as soon as the start reports success.
     EXPECT_EQ(readBytes(log.path), kHeaderLine);
 
-    EXPECT_TRUE(AppendLog(log, "21", "65", ""));
-    EXPECT_TRUE(AppendLog(log, "-5.5", "", "\xB0"));
+    EXPECT_TRUE(AppendLog(log, shown("21", "65", "")));
+    EXPECT_TRUE(AppendLog(log, shown("-5.5", "", "\xB0")));
     EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;\r\n-5.5;;\xB0\r\n");
 }
 
 TEST_F(TemperatureLogTest, ResultsFollowTheStateOfTheLog) {
     // closed: append and stop report false and touch no file
-    EXPECT_FALSE(AppendLog(log, "1", "2", "3"));
+    EXPECT_FALSE(AppendLog(log, shown("1", "2", "3")));
     EXPECT_FALSE(StopLog(log));
     EXPECT_TRUE(fileNames(dir.path()).empty());
 
@@ -103,12 +110,12 @@ TEST_F(TemperatureLogTest, ResultsFollowTheStateOfTheLog) {
     EXPECT_TRUE(log.open);
     EXPECT_EQ(log.path, first);
     EXPECT_EQ(fileNames(dir.path()).size(), 1u);
-    EXPECT_TRUE(AppendLog(log, "1", "2", "3"));
+    EXPECT_TRUE(AppendLog(log, shown("1", "2", "3")));
 
     EXPECT_TRUE(StopLog(log));
     EXPECT_FALSE(log.open);
     EXPECT_FALSE(StopLog(log));
-    EXPECT_FALSE(AppendLog(log, "4", "5", "6"));
+    EXPECT_FALSE(AppendLog(log, shown("4", "5", "6")));
 
     // a start after a stop makes a new file; the old one keeps its rows
     ASSERT_TRUE(StartLog(log, dir.str(), clock));
@@ -119,7 +126,7 @@ TEST_F(TemperatureLogTest, ResultsFollowTheStateOfTheLog) {
 
 TEST_F(TemperatureLogTest, StartsInTheSameSecondNeverEmptyAnEarlierLog) {
     ASSERT_TRUE(StartLog(log, dir.str(), clock));
-    ASSERT_TRUE(AppendLog(log, "1", "2", "3"));
+    ASSERT_TRUE(AppendLog(log, shown("1", "2", "3")));
     ASSERT_TRUE(StopLog(log));
     ASSERT_TRUE(StartLog(log, dir.str(), clock));
     EXPECT_EQ(log.path, pathOf("TempLog_5.3.2011_9_7_3(2).csv"));
@@ -136,7 +143,7 @@ TEST_F(TemperatureLogTest, AFolderNamedInWindows1252IsTheFolderWindowsShows) {
     const std::filesystem::path folder = dir.path() / L"Verl\u00E4ufe";
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     ASSERT_TRUE(StartLog(log, dir.str() + "\\Verl\xE4ufe", clock));
-    EXPECT_TRUE(AppendLog(log, "21", "65", "48"));
+    EXPECT_TRUE(AppendLog(log, shown("21", "65", "48")));
     EXPECT_EQ(fileNames(folder), (std::vector<std::string>{"TempLog_5.3.2011_9_7_3.csv"}));
 }
 #endif
@@ -153,7 +160,7 @@ TEST_F(TemperatureLogTest, AFolderThatCannotTakeTheFileFailsTheStart) {
     for (const std::string& folder : {pathOf("missing"), pathOf("plainfile")}) {
         EXPECT_FALSE(StartLog(log, folder, clock)) << folder;
         EXPECT_FALSE(log.open);
-        EXPECT_FALSE(AppendLog(log, "1", "2", "3"));
+        EXPECT_FALSE(AppendLog(log, shown("1", "2", "3")));
     }
     // the next start tries again
     EXPECT_TRUE(StartLog(log, dir.str(), clock));
@@ -163,7 +170,7 @@ TEST_F(TemperatureLogTest, AFailedWriteReportsFalseAndTheLogStaysOpen) {
     log.fd = test::openFailingWriter(dir);
     ASSERT_GE(log.fd, 0);
     log.open = true;
-    EXPECT_FALSE(AppendLog(log, "21", "65", "48"));
+    EXPECT_FALSE(AppendLog(log, shown("21", "65", "48")));
     EXPECT_TRUE(log.open);
     EXPECT_FALSE(StartLog(log, dir.str(), clock));
     EXPECT_TRUE(StopLog(log));
@@ -224,16 +231,16 @@ TEST_P(TemperatureLogLost, TheNextRowGoesIntoANewFile) {
     const std::string folder = pathOf("logs");
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     ASSERT_TRUE(StartLog(log, folder, clock));
-    ASSERT_TRUE(AppendLog(log, "1", "2", "3"));
+    ASSERT_TRUE(AppendLog(log, shown("1", "2", "3")));
     const std::filesystem::path first = log.path;
 
     if (!GetParam().takeAway(first)) {
-        EXPECT_TRUE(AppendLog(log, "4", "5", "6"));
+        EXPECT_TRUE(AppendLog(log, shown("4", "5", "6")));
         EXPECT_FALSE(log.lost);
         EXPECT_EQ(readBytes(first.string()), std::string(kHeaderLine) + "1;2;3\r\n4;5;6\r\n");
         GTEST_SKIP() << "the system refuses to take an open file away";
     }
-    EXPECT_FALSE(AppendLog(log, "4", "5", "6"));
+    EXPECT_FALSE(AppendLog(log, shown("4", "5", "6")));
     EXPECT_TRUE(log.lost);
     EXPECT_TRUE(log.open);
     // a lost log is renewed only on purpose: the next row alone would go into the lost file again
@@ -242,7 +249,7 @@ TEST_P(TemperatureLogLost, TheNextRowGoesIntoANewFile) {
     ASSERT_TRUE(RenewLog(log, folder, clock));
     EXPECT_FALSE(log.lost);
     EXPECT_EQ(log.path, (std::filesystem::path(folder) / GetParam().renewedName).string());
-    EXPECT_TRUE(AppendLog(log, "7", "8", "9"));
+    EXPECT_TRUE(AppendLog(log, shown("7", "8", "9")));
     EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "7;8;9\r\n");
     // a log that is not lost is not renewed
     EXPECT_FALSE(RenewLog(log, folder, clock));
@@ -259,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TemperatureLogTest, AStopEndsALostLogForGood) {
     ASSERT_TRUE(StartLog(log, dir.str(), clock));
     if (!deleteFile(log.path)) GTEST_SKIP() << "the system refuses to delete an open file";
-    EXPECT_FALSE(AppendLog(log, "1", "2", "3"));
+    EXPECT_FALSE(AppendLog(log, shown("1", "2", "3")));
     ASSERT_TRUE(log.lost);
     EXPECT_TRUE(StopLog(log));
     EXPECT_FALSE(log.lost);
@@ -300,13 +307,13 @@ TEST_F(TemperatureLogTest, AShortWriteLeavesNoPartOfTheRow) {
     bool written;
     {
         FileSizeLimit limit(header.size() + 4);  // room for "21;6" only
-        written = AppendLog(log, "21", "65", "48");
+        written = AppendLog(log, shown("21", "65", "48"));
     }
     EXPECT_FALSE(written);
     EXPECT_TRUE(log.open);
     EXPECT_EQ(readBytes(log.path), header);
     // the next row goes in whole once there is room again
-    EXPECT_TRUE(AppendLog(log, "22", "66", "49"));
+    EXPECT_TRUE(AppendLog(log, shown("22", "66", "49")));
     EXPECT_EQ(readBytes(log.path), header + "22;66;49\r\n");
 #endif
 }

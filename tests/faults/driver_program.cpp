@@ -8,12 +8,14 @@
 //                                             prints "ready", then "saved <n>" after each save
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/Startup.h"
 #include "gui/monitor/frmMain.h"
+#include "gui/toolkit/Cp1252.h"
 #include "gui/toolkit/MessageBox.h"
 #include "app/Program.h"
 #include "gui/toolkit/QtSerialPort.h"
@@ -43,8 +45,10 @@ int runCycles(const std::string& folder) {
         window.reloadTick();
         // A cycle without a message that finds the log open has written its row.
         if (!told && program.log().open) {
-            say("row " + window.caption("lbl_tempraum") + ";" + window.caption("lbl_tempbrenner") + ";" +
-                window.caption("lbl_tempkessel"));
+            const auto caption = [&window](const char* name) {
+                return ui::toCp1252(window.findChild<QLabel*>(QLatin1String(name))->text());
+            };
+            say("row " + caption("lbl_tempraum") + ";" + caption("lbl_tempbrenner") + ";" + caption("lbl_tempkessel"));
         }
     }
 }

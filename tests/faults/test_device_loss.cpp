@@ -1,6 +1,7 @@
 // The serial device disappears in the middle of a polling cycle and in the middle of a dialog's reading
 // and sending pass, and comes back: what the user is told, what stays on the disk, and that polling
 // and the dialogs work again once the device is back.
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,7 +64,7 @@ private slots:
         rig.plant->takeNew();
 
         // Gone once the first answer of the next cycle is shown.
-        rig.window->setCaption("lbl_tempbrenner", "");
+        rig.window->findChild<QLabel*>(QStringLiteral("lbl_tempbrenner"))->clear();
         rig.hangUpWhen([&rig] { return !rig.caption("lbl_tempbrenner").isEmpty(); });
         QVERIFY(rig.cycle());
         QVERIFY(rig.hungUp);

@@ -25,11 +25,15 @@ namespace {
 constexpr std::int64_t kMonday0600 = 1'766'383'200;  // 2025-12-22 06:00:00 UTC
 
 // A clock that tells the time the test sets.
-class SetClock : public SampleClock {
+class SetClock : public Clock {
 public:
-    std::int64_t now() const override { return time; }
+    LocalDateTime now() const override { return {}; }
+    std::int64_t seconds() const override { return time; }
     std::int64_t time = kMonday0600;
 };
+
+// The time now, for samples whose time the test does not look at.
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 // A chart shown with its plot at `size`, drawn once.
 void showWithPlotSize(frmChart& chart, QSize size) {
@@ -44,8 +48,8 @@ void addNoise(frmChart& chart, int count, int spikeAt) {
     std::uniform_int_distribution<int> noise(-20, 20);
     for (int i = 0; i < count; ++i) {
         const auto burner = static_cast<std::int16_t>(i == spikeAt ? 2000 : 150 + noise(random));
-        chart.AddData(static_cast<std::int16_t>(50 + noise(random)), burner,
-                      static_cast<std::int16_t>(250 + noise(random)));
+        const auto tank = static_cast<std::int16_t>(250 + noise(random));
+        chart.AddData({static_cast<std::int16_t>(50 + noise(random)), burner, tank}, now());
     }
 }
 
@@ -70,7 +74,7 @@ QStringList tickLabels(QCustomPlot* plot) {
     return QStringList(labels.begin(), labels.end());
 }
 
-struct Sample {
+struct Reading {
     std::int16_t room, burner, tank;
 };
 
@@ -101,7 +105,7 @@ private slots:
     void firstSampleLoadsTheWindowHidden() {
         ChartWindowHolder holder;
         QVERIFY(!holder.window());
-        holder.addData(21, 65, 48);
+        holder.addData({21, 65, 48}, now());
         frmChart* chart = holder.window();
         QVERIFY(chart);
         QVERIFY(!chart->isVisible());
@@ -110,14 +114,14 @@ private slots:
         QCOMPARE(dataText(chart->grid(), 2, 1), std::string("21"));
         QCOMPARE(dataText(chart->grid(), 2, 2), std::string("65"));
         QCOMPARE(dataText(chart->grid(), 2, 3), std::string("48"));
-        holder.addData(-5, 0, 1);
+        holder.addData({-5, 0, 1}, now());
         QCOMPARE(holder.window(), chart);
     }
 
     void showShowsTheSamplesCollectedSoFar() {
         ChartWindowHolder holder;
-        const QList<Sample> samples = {{21, 65, 48}, {22, 70, 49}, {-5, 72, 50}};
-        for (const Sample& s : samples) holder.addData(s.room, s.burner, s.tank);
+        const QList<Reading> samples = {{21, 65, 48}, {22, 70, 49}, {-5, 72, 50}};
+        for (const Reading& s : samples) holder.addData({s.room, s.burner, s.tank}, now());
         holder.show();
         frmChart* chart = holder.window();
         QVERIFY(chart->isVisible());
@@ -159,8 +163,8 @@ private slots:
     void closingDiscardsTheWindowAndTheNextSampleStartsAfresh() {
         QFETCH(bool, shown);
         ChartWindowHolder holder;
-        holder.addData(21, 65, 48);
-        holder.addData(22, 66, 49);
+        holder.addData({21, 65, 48}, now());
+        holder.addData({22, 66, 49}, now());
         if (shown) holder.show();
         QPointer<frmChart> first = holder.window();
         QVERIFY(first->close());
@@ -169,7 +173,7 @@ private slots:
         processPendingEvents();
         QVERIFY(first.isNull());
 
-        holder.addData(30, 80, 55);
+        holder.addData({30, 80, 55}, now());
         frmChart* second = holder.window();
         QVERIFY(second);
         QVERIFY(!second->isVisible());
@@ -182,7 +186,7 @@ private slots:
         QPointer<frmChart> closedEarlier, open;
         {
             ChartWindowHolder holder;
-            holder.addData(1, 2, 3);
+            holder.addData({1, 2, 3}, now());
             closedEarlier = holder.window();
             closedEarlier->close();
             holder.show();
@@ -192,7 +196,7 @@ private slots:
             QVERIFY(!holder.window());
             QVERIFY(closedEarlier.isNull());
             QVERIFY(open.isNull());
-            holder.addData(4, 5, 6);
+            holder.addData({4, 5, 6}, now());
             open = holder.window();
         }
         QVERIFY(open.isNull());
@@ -236,12 +240,12 @@ private slots:
         ChartWindowHolder holder;
         holder.show();
         QCustomPlot* plot = holder.window()->chart();
-        holder.addData(20, 60, 40);
+        holder.addData({20, 60, 40}, now());
         QTRY_COMPARE(plot->xAxis->range().upper, 1.0);
 
         // A pan, as a drag with the mouse makes it, leaves the view where the user put it.
         plot->xAxis->setRange(0.2, 0.8);
-        holder.addData(21, 300, 41);
+        holder.addData({21, 300, 41}, now());
         QTest::qWait(300);
         QCOMPARE(plot->xAxis->range(), QCPRange(0.2, 0.8));
 
@@ -253,19 +257,19 @@ private slots:
 
     void samplesAreDrawnTogetherAndOnlyWhileVisible() {
         ChartWindowHolder holder;
-        holder.addData(1, 1, 1);
+        holder.addData({1, 1, 1}, now());
         QSignalSpy replots(holder.window()->chart(), &QCustomPlot::afterReplot);
         // QCustomPlot draws its empty frame once after it is made.
         QTest::qWait(100);
         replots.clear();
-        for (int i = 0; i < 50; ++i) holder.addData(20, 60, 40);
+        for (int i = 0; i < 50; ++i) holder.addData({20, 60, 40}, now());
         QTest::qWait(300);
         QCOMPARE(replots.count(), 0);
 
         holder.show();
         QTest::qWait(300);
         replots.clear();
-        for (int i = 0; i < 50; ++i) holder.addData(21, 61, 41);
+        for (int i = 0; i < 50; ++i) holder.addData({21, 61, 41}, now());
         QTRY_COMPARE(replots.count(), 1);
         QTest::qWait(300);
         QCOMPARE(replots.count(), 1);
@@ -361,10 +365,10 @@ private slots:
     void hoveringReadsOutTheSampleUnderThePointer() {
         SetClock clock;
         frmChart chart(nullptr, &clock);
-        const QList<Sample> samples = {{21, 65, 48}, {22, 70, 49}, {-5, 72, 50}, {23, 301, 51}};
-        for (const Sample& s : samples) {
+        const QList<Reading> samples = {{21, 65, 48}, {22, 70, 49}, {-5, 72, 50}, {23, 301, 51}};
+        for (const Reading& s : samples) {
             clock.time += 2;
-            chart.AddData(s.room, s.burner, s.tank);
+            chart.AddData({s.room, s.burner, s.tank}, clock.time);
         }
         showWithPlotSize(chart, QSize(600, 400));
         QCustomPlot* plot = chart.chart();
@@ -420,7 +424,7 @@ private slots:
         frmChart chart(nullptr, &clock);
         for (int i = 1; i < count; ++i) {
             clock.time += steps[(i - 1) % steps.size()];
-            chart.AddData(20, 60, 40);
+            chart.AddData({20, 60, 40}, clock.time);
         }
         showWithPlotSize(chart, QSize(800, 500));
         QCustomPlot* plot = chart.chart();
@@ -450,7 +454,9 @@ private slots:
     void saveImageWritesAReadablePng() {
         QFETCH(bool, shown);
         ChartWindowHolder holder;
-        for (int i = 0; i < 20; ++i) holder.addData(20 + i % 3, 60 + i, 45);
+        for (int i = 0; i < 20; ++i) {
+            holder.addData({static_cast<std::int16_t>(20 + i % 3), static_cast<std::int16_t>(60 + i), 45}, now());
+        }
         if (shown) holder.show();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("verlauf.png"));
@@ -485,7 +491,7 @@ private slots:
             return MessageAnswer::Ok;
         });
         ChartWindowHolder holder;
-        holder.addData(21, 65, 48);
+        holder.addData({21, 65, 48}, now());
         holder.show();
         QAction* save = nullptr;
         for (QAction* a : holder.window()->chart()->actions()) {

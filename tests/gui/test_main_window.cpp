@@ -434,15 +434,17 @@ private slots:
     }
 
     void captions() {
-        QVERIFY(window_->setCaption("lbl_tempraum", "21"));
+        Sample sample;
+        sample.values[0] = seriesValue("21");
+        window_->showSample(sample);
         QCOMPARE(child<QLabel>("lbl_tempraum")->text(), QStringLiteral("21"));
-        QCOMPARE(window_->caption("lbl_tempraum"), std::string("21"));
-        // Windows-1252 at the boundary, and text that looks like markup stays text.
-        QVERIFY(window_->setCaption("lbl_tempkessel", "<b>\xB0" "C"));
+        // Windows-1252 at the boundary, and text that looks like markup stays text; a missing value
+        // leaves its label as it was.
+        sample.values[0].missing = true;
+        sample.values[2] = seriesValue("<b>\xB0" "C");
+        window_->showSample(sample);
         QCOMPARE(child<QLabel>("lbl_tempkessel")->text(), QString::fromUtf8("<b>\u00B0C"));
-        QCOMPARE(window_->caption("lbl_tempkessel"), std::string("<b>\xB0" "C"));
-        QVERIFY(!window_->setCaption("lbl_druck", "3"));
-        QCOMPARE(window_->caption("lbl_druck"), std::string());
+        QCOMPARE(child<QLabel>("lbl_tempraum")->text(), QStringLiteral("21"));
     }
 
     void closing_data() {

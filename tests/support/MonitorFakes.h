@@ -27,7 +27,9 @@ namespace vemro::test {
 class FixedClock : public Clock {
 public:
     LocalDateTime now() const override { return time; }
+    std::int64_t seconds() const override { return epochSeconds; }
     LocalDateTime time{2011, 3, 5, 9, 7, 3};
+    std::int64_t epochSeconds = 1299316023;
 };
 
 // Records what the core does to the main window. Only the three temperature labels exist.
@@ -48,7 +50,8 @@ public:
     bool reloadTimer = false;
     bool checked = false;
     std::vector<Message> messages;
-    std::vector<std::array<std::int16_t, 3>> samples;
+    std::vector<ChartRow> samples;
+    std::vector<std::int64_t> sampleTimes;
     bool commandsDisabled = false;
     int chartCloses = 0;
     int closeRequests = 0;  // closeLater()
@@ -58,13 +61,13 @@ public:
     // Runs while a message box is "open", as the window events of its own loop would.
     std::function<void(const Message&)> whileMessageShown;
 
-    bool setCaption(const std::string& name, const std::string& text) override {
-        auto it = captions.find(name);
-        if (it == captions.end()) return false;
-        it->second = text;
-        return true;
+    void showSample(const Sample& sample) override {
+        for (std::size_t i = 0; i < kSeriesCount; ++i) {
+            auto it = captions.find(std::string(kMonitoredSeries[i].label));
+            if (!sample.values[i].missing && it != captions.end()) it->second = sample.values[i].text;
+        }
     }
-    std::string caption(const std::string& name) const override {
+    std::string caption(const std::string& name) const {
         auto it = captions.find(name);
         return it == captions.end() ? std::string() : it->second;
     }
@@ -81,8 +84,9 @@ public:
         if (whileMessageShown) whileMessageShown(messages.back());
         return buttons == MessageButtons::YesNo ? answer : MessageAnswer::Ok;
     }
-    void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) override {
-        samples.push_back({room, burner, tank});
+    void addChartSample(const ChartRow& values, std::int64_t time) override {
+        samples.push_back(values);
+        sampleTimes.push_back(time);
     }
     void disableCommands() override { commandsDisabled = true; }
     void closeChart() override { ++chartCloses; }

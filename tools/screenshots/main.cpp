@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -120,9 +121,9 @@ int main(int argc, char** argv) {
     for (int sample = 0; sample < 600; ++sample) {
         const int phase = sample % 120;
         const int burner = phase < 60 ? 60 + phase : 180 - phase;
-        window.chart().addData(static_cast<std::int16_t>(20 + (sample / 150) % 2),
-                               static_cast<std::int16_t>(burner),
-                               static_cast<std::int16_t>(45 + (sample / 40) % 5));
+        window.chart().addData({static_cast<std::int16_t>(20 + (sample / 150) % 2), static_cast<std::int16_t>(burner),
+                                static_cast<std::int16_t>(45 + (sample / 40) % 5)},
+                               QDateTime::currentSecsSinceEpoch());
     }
     window.chart().show();
     if (QWidget* chart = window.chart().window()) ok &= save(*chart, out, "chart.png");

@@ -69,19 +69,17 @@ ChartGrid::Series ChartGrid::series(int column) const {
 }
 
 void LoadChart(ChartGrid& chart) {
-    // The grid always has ColumnCount 3 columns and never fills itself with random values; the line
+    // The grid always has a column per series and never fills itself with random values; the line
     // chart type is frmChart's drawing.
     chart.setAutoIncrement(true);
     chart.setChartData(kInitialChartData);
 }
 
-void AddData(ChartGrid& chart, std::int16_t Val1, std::int16_t Val2, std::int16_t Val3) {
-    chart.setColumn(1);
-    chart.setData(std::to_string(Val1));
-    chart.setColumn(2);
-    chart.setData(std::to_string(Val2));
-    chart.setColumn(3);
-    chart.setData(std::to_string(Val3));
+void AddData(ChartGrid& chart, const ChartRow& values) {
+    for (int column = 1; column <= ChartGrid::kColumnCount; ++column) {
+        chart.setColumn(column);
+        chart.setData(std::to_string(values[static_cast<std::size_t>(column - 1)]));
+    }
 }
 
 }  // namespace vemro

@@ -8,10 +8,11 @@
 #include <span>
 #include <string_view>
 #include "core/monitor/ChunkedArray.h"
+#include "core/monitor/MonitoredSeries.h"
 
 namespace vemro {
 
-// The grid as the chart control keeps it: ColumnCount columns (room, burner, tank), one row per sample,
+// The grid as the chart control keeps it: ColumnCount columns (one per series), one row per sample,
 // and a current data point. Rows and columns count from 1. Values are kept as 16-bit whole numbers,
 // one array per column in chunks of 64 Ki values (6 bytes a row), so a week at one sample a second takes
 // about 3.6 MB and a year 190 MB. Rows are never dropped: memory grows with the run, which is what the
@@ -20,7 +21,7 @@ class ChartGrid {
     using Values = ChunkedArray<std::int16_t, 16>;
 
 public:
-    static constexpr int kColumnCount = 3;
+    static constexpr int kColumnCount = static_cast<int>(kSeriesCount);
 
     // The values of one column, read by index from 0 (row 1).
     class Series {
@@ -38,12 +39,12 @@ public:
     // last one, to column 1 of the next row. Off, writes stay on the current point.
     void setAutoIncrement(bool on) { autoIncrement_ = on; }
 
-    // ChartData: replaces all data by `values`, laid row by row from row 1, column 1 (so three values
+    // ChartData: replaces all data by `values`, laid row by row from row 1, column 1 (so kColumnCount values
     // make one row). The current point is then the one after the last value, so that samples
     // written next follow the initial data as the next rows.
     void setChartData(std::span<const std::int16_t> values);
 
-    // Column: makes `column` of the current row current; false, and nothing changes, outside 1..3.
+    // Column: makes `column` of the current row current; false, and nothing changes, outside 1..kColumnCount.
     bool setColumn(int column);
 
     // Data: writes the value that `text` is into the current point, creating its row if needed
@@ -59,10 +60,10 @@ public:
     // Rows that hold data.
     std::size_t rowCount() const { return series_[0].size(); }
 
-    // The value at a point; nullopt outside the rows that hold data or outside 1..3.
+    // The value at a point; nullopt outside the rows that hold data or outside 1..kColumnCount.
     std::optional<std::int16_t> value(std::size_t row, int column) const;
 
-    // All values of `column` (1..3), row 1 first; empty for any other column.
+    // All values of `column` (1..kColumnCount), row 1 first; empty for any other column.
     Series series(int column) const;
 
 private:
@@ -74,14 +75,19 @@ private:
     bool autoIncrement_ = false;
 };
 
-// The initial list that Load puts into the chart: one row 1, 10, 20.
-inline constexpr std::array<std::int16_t, 3> kInitialChartData = {1, 10, 20};
+// The initial list that Load puts into the chart: one row of the series' load values (1, 10, 20).
+inline constexpr ChartRow kInitialChartData = [] {
+    ChartRow row{};
+    for (std::size_t i = 0; i < kSeriesCount; ++i) row[i] = kMonitoredSeries[i].loadValue;
+    return row;
+}();
 
-// Load's chart set-up in its order: three columns, auto-increment on, the data replaced by 1, 10, 20.
+// Load's chart set-up in its order: a column per series, auto-increment on, the data replaced by
+// kInitialChartData.
 void LoadChart(ChartGrid& chart);
 
-// One sample: columns 1, 2, 3 of the current row made current in turn and written with the decimal
-// text of Val1 (room), Val2 (burner), Val3 (tank).
-void AddData(ChartGrid& chart, std::int16_t Val1, std::int16_t Val2, std::int16_t Val3);
+// One sample: columns 1, 2, ... of the current row made current in turn and written with the decimal
+// text of the value of their series.
+void AddData(ChartGrid& chart, const ChartRow& values);
 
 }  // namespace vemro

@@ -29,7 +29,7 @@ struct ColumnSummary {
 };
 
 // Over the rows of a ChartGrid (sample i is row i + 1), blocks of 64 samples, of 64 such blocks, and so on,
-// each keep the minimum and maximum of the three series: about 0.2 bytes a sample. The grid stays the
+// each keep the minimum and maximum of every series: about 0.2 bytes a sample. The grid stays the
 // only store of the values themselves; the pyramid must not outlive it.
 class ChartPyramid {
 public:
@@ -42,7 +42,7 @@ public:
     // Samples taken in.
     std::size_t size() const { return size_; }
 
-    // Minimum and maximum of `column` (1..3) over samples [begin, end); requires begin < end <= size().
+    // Minimum and maximum of `column` (1..kColumnCount) over samples [begin, end); requires begin < end <= size().
     Extremes extremes(int column, std::size_t begin, std::size_t end) const;
 
     // The view from key `lower` to key `upper` (sample numbers, sample i at key i) cut into `pixels`

@@ -1,4 +1,4 @@
-// The system clock, read in the local time zone.
+// The system clock, read in the local time zone and as seconds.
 #include "core/monitor/Clock.h"
 
 #include <ctime>
@@ -15,5 +15,7 @@ LocalDateTime SystemClock::now() const {
 #endif
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
+
+std::int64_t SystemClock::seconds() const { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 }  // namespace vemro

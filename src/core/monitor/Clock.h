@@ -1,5 +1,7 @@
-// The local date and time, behind an interface so that tests can fix it.
+// The time now, as the calendar shows it and as seconds, behind an interface so that tests can fix it.
 #pragma once
+
+#include <cstdint>
 
 namespace vemro {
 
@@ -16,13 +18,17 @@ struct LocalDateTime {
 class Clock {
 public:
     virtual ~Clock() = default;
+    // The local date and time.
     virtual LocalDateTime now() const = 0;
+    // Whole seconds since 1970-01-01 00:00 UTC.
+    virtual std::int64_t seconds() const = 0;
 };
 
 // The system clock in the local time zone.
 class SystemClock : public Clock {
 public:
     LocalDateTime now() const override;
+    std::int64_t seconds() const override;
 };
 
 }  // namespace vemro

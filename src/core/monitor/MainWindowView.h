@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/Messages.h"
+#include "core/monitor/MonitoredSeries.h"
 
 namespace vemro {
 
@@ -16,11 +17,9 @@ class MainWindowView {
 public:
     virtual ~MainWindowView() = default;
 
-    // Sets the caption of the control named `name` (e.g. "lbl_tempraum"); false when the window has
-    // no control of that name.
-    virtual bool setCaption(const std::string& name, const std::string& text) = 0;
-    // The caption of the control named `name`; empty when there is no such control.
-    virtual std::string caption(const std::string& name) const = 0;
+    // Shows the sample of the running cycle, after each of its answers: each series' label takes its
+    // text; one missing (not answered yet) keeps its caption.
+    virtual void showSample(const Sample& sample) = 0;
 
     // Background of pic_aktualisieren.
     virtual void setRefreshIndicator(IndicatorColour colour) = 0;
@@ -43,8 +42,8 @@ public:
     // A modal message box with the program's title; returns the button the user chose.
     virtual MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) = 0;
 
-    // One sample for frmChart's AddData: room, burner, tank.
-    virtual void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) = 0;
+    // One sample for frmChart's AddData: a value per series, taken at `time` (seconds since 1970 UTC).
+    virtual void addChartSample(const ChartRow& values, std::int64_t time) = 0;
 
     // The menus and double-click targets take no more commands: the program is ending.
     virtual void disableCommands() = 0;

@@ -1,7 +1,6 @@
 // One polling cycle: open the port, poll both modules, show, chart and log the values, close the port.
 #include "core/monitor/PollingCycle.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -9,27 +8,8 @@
 #include "core/base/SystemReason.h"
 #include "core/bus/CommandLanguage.h"
 #include "core/bus/SerialLink.h"
-#include "core/config/Conversions.h"
 
 namespace vemro {
-
-namespace {
-
-constexpr char kLabelPrefix[] = "lbl_";
-constexpr char kRoomLabel[] = "lbl_tempraum";
-constexpr char kBurnerLabel[] = "lbl_tempbrenner";
-constexpr char kTankLabel[] = "lbl_tempkessel";
-
-// The chart's value of a label: its leading number as a 16-bit whole number, nullopt when it does not
-// fit. A decimal comma reads as a decimal point, so "65,7" and "65.7" both chart as 66.
-std::optional<std::int16_t> chartValue(std::string caption) {
-    std::replace(caption.begin(), caption.end(), ',', '.');
-    const std::optional<double> number = Val(caption);
-    if (!number) return std::nullopt;
-    return toInt16(*number);
-}
-
-}  // namespace
 
 PollingCycle::PollingCycle(const Settings& settings, SharedPort& port, Pump& pump, LogState& log,
                            std::string logDirectory, const Clock& clock, MainWindowView& window,
@@ -41,7 +21,10 @@ PollingCycle::PollingCycle(const Settings& settings, SharedPort& port, Pump& pum
       logDirectory_(std::move(logDirectory)),
       clock_(clock),
       window_(window),
-      toggle_(toggle) {}
+      toggle_(toggle) {
+    // Before the first answer a series shows an empty label, which charts as 0.
+    for (SeriesValue& value : values_) value = seriesValue("");
+}
 
 void PollingCycle::run() {
     // The running cycle, or a dialog's pass or the probe of this program, holds the port, or a dialog
@@ -76,10 +59,15 @@ void PollingCycle::runCycle() {
     };
     const Batch batches[] = {{settings_.HeaterPrefix, settings_.HeaterQueries},
                              {settings_.ControllerPrefix, settings_.ControllerQueries}};
+    Sample sample;
+    for (std::size_t i = 0; i < kSeriesCount; ++i) {
+        sample.values[i] = values_[i];
+        sample.values[i].missing = true;
+    }
     for (const Batch& batch : batches) {
         std::size_t i = 0;
         while (i < batch.queryNames.size()) {
-            switch (exchange(session, batch.prefix, batch.queryNames[i])) {
+            switch (exchange(session, batch.prefix, batch.queryNames[i], sample)) {
             case Outcome::Next:
                 ++i;
                 break;
@@ -91,18 +79,24 @@ void PollingCycle::runCycle() {
         }
     }
 
-    addChartSample();
-    writeLog();
+    sample.time = clock_.seconds();
+    if (const auto row = sample.chartRow()) window_.addChartSample(*row, sample.time);
+    writeLog(sample);
 }
 
 PollingCycle::Outcome PollingCycle::exchange(PortSession& session, const std::string& prefix,
-                                             const std::string& queryName) {
+                                             const std::string& queryName, Sample& sample) {
     // A failed send counts as sent; a failed receive is an empty answer.
     (void)SendCommand(session.port(), pump_, pollQuery(prefix, queryName));
     const std::string answer = ReceiveAnswer(session.port(), pump_);
     if (!answer.empty()) {
-        // A query without a label of its name is polled all the same, and its value is dropped.
-        (void)window_.setCaption(kLabelPrefix + queryName, readPollAnswer(answer));
+        // A query of no series is polled all the same, and its value is dropped. The window shows
+        // each value as soon as it is answered.
+        if (const auto series = seriesOfQuery(queryName)) {
+            values_[*series] = seriesValue(readPollAnswer(answer));
+            sample.values[*series] = values_[*series];
+            window_.showSample(sample);
+        }
         return stopRequested_ ? Outcome::Ended : Outcome::Next;
     }
     // An answer cut short by a stop request is no missed answer.
@@ -132,14 +126,7 @@ void PollingCycle::portFailed() {
     (void)StopLog(log_);
 }
 
-void PollingCycle::addChartSample() {
-    const auto room = chartValue(window_.caption(kRoomLabel));
-    const auto burner = chartValue(window_.caption(kBurnerLabel));
-    const auto tank = chartValue(window_.caption(kTankLabel));
-    if (room && burner && tank) window_.addChartSample(*room, *burner, *tank);
-}
-
-void PollingCycle::writeLog() {
+void PollingCycle::writeLog(const Sample& sample) {
     // A log whose file was lost goes on in a new file whether or not logging is still switched on:
     // until then its rows went on as well. Its loss was reported once, by the row that found it.
     if (log_.lost) {
@@ -148,8 +135,7 @@ void PollingCycle::writeLog() {
         logStartFailed();
     }
     // Rows go on while a log is open, even after logging was switched off in the settings.
-    if (log_.open && !AppendLog(log_, window_.caption(kRoomLabel), window_.caption(kBurnerLabel),
-                                window_.caption(kTankLabel))) {
+    if (log_.open && !AppendLog(log_, sample)) {
         tell(kLogWriteFailedMessage, MessageIcon::Warning);
     }
 }

@@ -1,6 +1,7 @@
 // The polling cycle: one tick of tmr_reload polls the modules, shows, charts and logs the values.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "core/config/Settings.h"
 #include "core/monitor/Clock.h"
 #include "core/monitor/MainWindowView.h"
+#include "core/monitor/MonitoredSeries.h"
 #include "core/monitor/RefreshToggle.h"
 #include "core/monitor/TemperatureLog.h"
 
@@ -27,6 +29,9 @@ inline constexpr char kLogWriteFailedMessage[] =
 // Missed answers that are still retried; the next one stops refreshing.
 inline constexpr std::int16_t kMaxRetriedMisses = 5;
 
+// A cycle builds one Sample of the monitored series from the answers and keeps each series' last value
+// itself: the window is shown the sample after each answer, and a completed cycle hands it to the chart
+// (when every value fits 16 bits) and to the log. A series not polled keeps its value from before.
 class PollingCycle {
 public:
     PollingCycle(const Settings& settings, SharedPort& port, Pump& pump, LogState& log, std::string logDirectory,
@@ -47,7 +52,6 @@ public:
     // For closing the program: the running cycle ends after its current exchange, without further
     // pumps, messages, chart sample or log row, and closes the port; later ticks do nothing.
     void requestStop() { stopRequested_ = true; }
-    bool stopRequested() const { return stopRequested_; }
 
     // MissedAnswers: unanswered queries since the last stop of refreshing by the cycle.
     std::int16_t missedAnswers() const { return missedAnswers_; }
@@ -56,11 +60,12 @@ private:
     enum class Outcome { Next, Retry, Ended };
 
     void runCycle();
-    Outcome exchange(PortSession& session, const std::string& prefix, const std::string& queryName);
+    // One query and its answer, kept in `sample` and in the values of the cycle when it is a series'.
+    Outcome exchange(PortSession& session, const std::string& prefix, const std::string& queryName,
+                     Sample& sample);
     void stopForMissingAnswers(PortSession& session);
     void portFailed();
-    void addChartSample();
-    void writeLog();
+    void writeLog(const Sample& sample);
     // The message of a failed log start, with the folder and the system's reason on its second line.
     void logStartFailed();
     // Shows a message with an OK button. Every wait of the cycle is followed by a test for a stop
@@ -79,6 +84,9 @@ private:
     MainWindowView& window_;
     RefreshToggle& toggle_;
     std::int16_t missedAnswers_ = 0;
+    // The last value of every series, whether this cycle answered it or not: what the log writes and
+    // the chart takes for a series that is not polled.
+    std::array<SeriesValue, kSeriesCount> values_;
 };
 
 }  // namespace vemro

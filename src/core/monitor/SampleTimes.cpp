@@ -2,11 +2,8 @@
 #include "core/monitor/SampleTimes.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace vemro {
-
-std::int64_t SystemSampleClock::now() const { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void SampleTimes::append(std::int64_t seconds) {
     const std::size_t index = steps_.size();

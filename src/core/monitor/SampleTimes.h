@@ -10,19 +10,6 @@
 
 namespace vemro {
 
-// The time a sample is stamped with: whole seconds since 1970-01-01 00:00 UTC.
-class SampleClock {
-public:
-    virtual ~SampleClock() = default;
-    virtual std::int64_t now() const = 0;
-};
-
-// The system's clock.
-class SystemSampleClock : public SampleClock {
-public:
-    std::int64_t now() const override;
-};
-
 // The times of samples 0, 1, 2, ... in the order they were taken. Each costs one byte (the seconds since
 // the sample before, 0 to 254), one eight-byte start time per 256 samples, and, for a step outside
 // 0..254 (a pause in polling, a clock set back), one entry of sixteen bytes.

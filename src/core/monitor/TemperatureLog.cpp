@@ -10,6 +10,8 @@
 #endif
 
 #include <cerrno>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "core/config/NewFile.h"
@@ -19,12 +21,22 @@ namespace vemro {
 
 namespace {
 
-constexpr std::string_view kHeader = "Raumtemperatur;Brennertemperatur;Kesseltemperatur";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kNameStem = "TempLog_";
 constexpr std::string_view kNameExtension = ".csv";
 // How many names a start tries before it gives up on a folder full of logs of that second.
 constexpr int kMaxNameAttempts = 1000;
+
+// The fields of one line, separated by ";", and the line end.
+template <typename Field>
+std::string logLine(const Field& field) {
+    std::string line;
+    for (std::size_t i = 0; i < kSeriesCount; ++i) {
+        if (i > 0) line.append(";");
+        line.append(field(i));
+    }
+    return line.append(kLineEnd);
+}
 
 // The name for the `attempt`-th try of a start at `t`: the plain name first, then "(2)", "(3)" ...
 // before the extension, so the start time stays readable.
@@ -109,7 +121,8 @@ bool StartLog(LogState& log, const std::string& directory, const Clock& clock) {
         log.error = errno;
         return false;
     }
-    if (const int error = writeLine(fd, std::string(kHeader) + std::string(kLineEnd)); error != 0) {
+    const std::string header = logLine([](std::size_t i) { return kMonitoredSeries[i].logHeader; });
+    if (const int error = writeLine(fd, header); error != 0) {
         // The file is ours alone and holds nothing; leave no empty log behind.
         (void)::close(fd);
         removeFile(log.path);
@@ -123,11 +136,9 @@ bool StartLog(LogState& log, const std::string& directory, const Clock& clock) {
     return true;
 }
 
-bool AppendLog(LogState& log, const std::string& room, const std::string& burner, const std::string& tank) {
+bool AppendLog(LogState& log, const Sample& sample) {
     if (!log.open) return false;
-    std::string row;
-    row.reserve(room.size() + burner.size() + tank.size() + 4);
-    row.append(room).append(";").append(burner).append(";").append(tank).append(kLineEnd);
+    const std::string row = logLine([&](std::size_t i) -> const std::string& { return sample.values[i].text; });
     if (writeLine(log.fd, row) != 0) return false;
     // Deleting or replacing an open file makes no write fail: only its path tells.
     if (!isFileAtPath(log.fd, log.path)) log.lost = true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/monitor/Clock.h"
+#include "core/monitor/MonitoredSeries.h"
 
 namespace vemro {
 
@@ -19,17 +20,19 @@ struct LogState {
 // The log file name for a start at `t`: "TempLog_D.M.Y_h_m_s.csv", numbers without leading zeros.
 std::string logFileName(const LocalDateTime& t);
 
-// Creates a new log file in `directory`, named after clock.now(), and writes the header line.
+// Creates a new log file in `directory`, named after clock.now(), and writes the header line: the
+// series' log headers in the table's order, separated by ";".
 // True when the log is open now; false when one was open already or the file could not be made.
 // Never empties an existing file.
 bool StartLog(LogState& log, const std::string& directory, const Clock& clock);
 
-// Writes the row "room;burner;tank" CR LF and flushes it to the disk. True when the whole row is on
+// Writes the row of the sample's texts, in the table's order separated by ";" (e.g. "21;65;48"), CR LF
+// and flushes it to the disk. A missing value writes the text it kept. True when the whole row is on
 // the disk; false when no log is open or the write failed (the file then holds no part of the row).
 // The log stays open either way. After the row it checks that the file is still the one at its path:
 // when the file was deleted, moved away or replaced (its folder too), the row went where nobody finds
 // it, so the result is false and `lost` is set.
-bool AppendLog(LogState& log, const std::string& room, const std::string& burner, const std::string& tank);
+bool AppendLog(LogState& log, const Sample& sample);
 
 // For a log whose file is lost: closes it and starts a new log file in `directory`, as StartLog does,
 // after creating the folder again when it is gone. True when the new log is open; `lost` stays set

@@ -47,20 +47,17 @@ const QString kHoverTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
 // hover names them "Startwerte", without a time.
 constexpr std::size_t kStartingRows = kInitialChartData.size() / ChartGrid::kColumnCount;
 
-struct Series {
-    const char* name;
-    QColor colour;
-};
+QString seriesName(std::size_t index) {
+    const std::string_view name = kMonitoredSeries[index].chartName;
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
 
-// Room, burner, tank in the colours of the main window's schematic (green, red, yellow), each made dark
-// enough to read on white.
-const std::array<Series, ChartGrid::kColumnCount> kSeries = {{
-    {"Raum", QColor(0, 150, 0)},
-    {"Brenner", QColor(220, 0, 0)},
-    {"Speicher", QColor(230, 140, 0)},
-}};
+QColor seriesColour(std::size_t index) {
+    const Rgb& c = kMonitoredSeries[index].colour;
+    return QColor(c.red, c.green, c.blue);
+}
 
-const SystemSampleClock kSystemClock;
+const SystemClock kSystemClock;
 
 // The samples whose keys lie in [lower, upper], as indices first..last; empty when last < first.
 struct SampleSpan {
@@ -179,8 +176,7 @@ private:
 
 }  // namespace
 
-frmChart::frmChart(QWidget* parent, const SampleClock* clock)
-    : QWidget(parent, Qt::Window), clock_(clock ? *clock : kSystemClock) {
+frmChart::frmChart(QWidget* parent, const Clock* clock) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Temperaturverlauf"));
     resize(ui::twips(kClientWidth), ui::twips(kClientHeight));
 
@@ -191,7 +187,7 @@ frmChart::frmChart(QWidget* parent, const SampleClock* clock)
     addActions();
 
     LoadChart(grid_);
-    appendNewRows();
+    appendNewRows((clock ? *clock : kSystemClock).seconds());
 
     replotTimer_.setSingleShot(true);
     replotTimer_.setInterval(kReplotDelayMs);
@@ -203,8 +199,8 @@ frmChart::frmChart(QWidget* parent, const SampleClock* clock)
 void frmChart::setUpChart() {
     for (std::size_t i = 0; i < graphs_.size(); ++i) {
         QCPGraph* graph = chart_->addGraph();
-        graph->setName(QString::fromLatin1(kSeries[i].name));
-        graph->setPen(QPen(kSeries[i].colour, kThinPen));
+        graph->setName(seriesName(i));
+        graph->setPen(QPen(seriesColour(i), kThinPen));
         graph->setLineStyle(QCPGraph::lsLine);
         // The graphs only ever hold what their view needs (see feedGraphs); sampling it again would
         // only cost time.
@@ -281,21 +277,20 @@ void frmChart::setClockAxis(bool on) {
     if (drawn()) chart_->replot();
 }
 
-void frmChart::AddData(std::int16_t Val1, std::int16_t Val2, std::int16_t Val3) {
-    vemro::AddData(grid_, Val1, Val2, Val3);
-    appendNewRows();
+void frmChart::AddData(const ChartRow& values, std::int64_t time) {
+    vemro::AddData(grid_, values);
+    appendNewRows(time);
     if (drawn()) scheduleReplot();
 }
 
-// Takes the rows written since the last call into the pyramid, stamped with the time now.
-void frmChart::appendNewRows() {
+// Takes the rows written since the last call into the pyramid, stamped with `time`.
+void frmChart::appendNewRows(std::int64_t time) {
     const std::size_t before = pyramid_.size();
     pyramid_.update();
     const std::size_t rows = pyramid_.size();
     if (before == 0 && rows > 0) lowest_ = highest_ = grid_.series(1)[0];
-    const std::int64_t now = clock_.now();
     for (std::size_t row = before; row < rows; ++row) {
-        times_.append(now);
+        times_.append(time);
         for (int column = 1; column <= ChartGrid::kColumnCount; ++column) {
             const std::int16_t value = grid_.series(column)[row];
             lowest_ = std::min(lowest_, value);
@@ -358,7 +353,7 @@ QString frmChart::readingText(std::size_t sample) const {
                              .arg(sample)
                              .arg(QDateTime::fromSecsSinceEpoch(times_.at(sample)).toString(kHoverTimeFormat));
     for (int column = 1; column <= ChartGrid::kColumnCount; ++column) {
-        text += QStringLiteral("\n%1: %2").arg(QString::fromLatin1(kSeries[column - 1].name))
+        text += QStringLiteral("\n%1: %2").arg(seriesName(static_cast<std::size_t>(column - 1)))
                     .arg(grid_.series(column)[sample]);
     }
     return text;
@@ -472,8 +467,8 @@ void frmChart::resizeEvent(QResizeEvent* event) {
 
 ChartWindowHolder::~ChartWindowHolder() { closeAll(); }
 
-void ChartWindowHolder::addData(std::int16_t room, std::int16_t burner, std::int16_t tank) {
-    load()->AddData(room, burner, tank);
+void ChartWindowHolder::addData(const ChartRow& values, std::int64_t time) {
+    load()->AddData(values, time);
 }
 
 void ChartWindowHolder::show() {

@@ -1,4 +1,4 @@
-// frmChart, the window "Temperaturverlauf": the temperature history as three line series.
+// frmChart, the window "Temperaturverlauf": the temperature history as a line per monitored series.
 #pragma once
 
 #include <QPointer>
@@ -12,6 +12,8 @@
 
 #include "core/monitor/ChartGrid.h"
 #include "core/monitor/ChartPyramid.h"
+#include "core/monitor/Clock.h"
+#include "core/monitor/MonitoredSeries.h"
 #include "core/monitor/SampleTimes.h"
 #include "gui/toolkit/SafeDestruction.h"
 
@@ -25,13 +27,13 @@ namespace vemro {
 class frmChart : public QWidget {
     Q_OBJECT
 public:
-    // Form_Load: sets the chart up with its initial data; the window stays hidden until shown. Samples
-    // are stamped with the time `clock` gives when they arrive (the system's clock when none is given);
-    // the clock must outlive the window.
-    explicit frmChart(QWidget* parent = nullptr, const SampleClock* clock = nullptr);
+    // Form_Load: sets the chart up with its initial data, stamped with the time `clock` gives (the
+    // system's clock when none is given); the window stays hidden until shown.
+    explicit frmChart(QWidget* parent = nullptr, const Clock* clock = nullptr);
 
-    // One sample of room, burner and tank temperature, added as the newest point of the three series.
-    void AddData(std::int16_t Val1, std::int16_t Val2, std::int16_t Val3);
+    // One sample, a value per series taken at `time` (seconds since 1970 UTC), added as the newest
+    // point of each series.
+    void AddData(const ChartRow& values, std::int64_t time);
 
     // What the hover shows for sample `sample` (measurement number, time taken, the three values; for
     // the initial data "Startwerte" and its values); empty beyond the samples.
@@ -74,7 +76,7 @@ private:
 
     void setUpChart();
     void addActions();
-    void appendNewRows();
+    void appendNewRows(std::int64_t time);
     void feedGraphs();
     void setClockAxis(bool on);
     void showReading(QMouseEvent* event);
@@ -88,7 +90,6 @@ private:
     ChartGrid grid_;
     SampleTimes times_;
     ChartPyramid pyramid_{grid_};
-    const SampleClock& clock_;
     QCustomPlot* chart_ = nullptr;
     std::array<QCPGraph*, ChartGrid::kColumnCount> graphs_{};
     std::optional<FedView> fed_;
@@ -113,7 +114,7 @@ public:
     ~ChartWindowHolder();
 
     // frmChart.AddData: loads the window hidden if it is not loaded, then adds the sample.
-    void addData(std::int16_t room, std::int16_t burner, std::int16_t tank);
+    void addData(const ChartRow& values, std::int64_t time);
     // The menu's "&Temperaturverlauf": loads the window if needed and shows it modeless, brought to
     // the front (and restored when minimised) when it is already visible.
     void show();

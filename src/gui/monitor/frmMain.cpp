@@ -91,7 +91,7 @@ struct LabelLayout {
     LabelLook look;
 };
 
-// The lbl_temp* captions are the polled temperatures.
+// The lbl_temp* captions are the polled temperatures, named in the table of the monitored series.
 constexpr LabelLayout kLabels[] = {
     {Heizung, {"lbl_heizung", "Heizung", 0, 120, 2295, 495}, kWhiteTitle},
     {Heizung, {"Label1", "Tempratur:", 240, 720, 975, 255}, kWhiteText},
@@ -312,16 +312,14 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void frmMain::reloadTick() { cycle_->run(); }
 
-bool frmMain::setCaption(const std::string& name, const std::string& text) {
-    auto* l = findChild<QLabel*>(ui::fromCp1252(name));
-    if (!l) return false;
-    l->setText(ui::fromCp1252(text));
-    return true;
-}
-
-std::string frmMain::caption(const std::string& name) const {
-    const auto* l = findChild<QLabel*>(ui::fromCp1252(name));
-    return l ? ui::toCp1252(l->text()) : std::string();
+void frmMain::showSample(const Sample& sample) {
+    for (std::size_t i = 0; i < kSeriesCount; ++i) {
+        if (sample.values[i].missing) continue;
+        const std::string_view name = kMonitoredSeries[i].label;
+        if (auto* l = findChild<QLabel*>(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())))) {
+            l->setText(ui::fromCp1252(sample.values[i].text));
+        }
+    }
 }
 
 void frmMain::setRefreshIndicator(IndicatorColour colour) {
@@ -375,8 +373,8 @@ MessageAnswer frmMain::showMessage(const std::string& text, MessageIcon icon, Me
     return ui::showMessage(this, text, icon, buttons);
 }
 
-void frmMain::addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) {
-    chart_.addData(room, burner, tank);
+void frmMain::addChartSample(const ChartRow& values, std::int64_t time) {
+    chart_.addData(values, time);
 }
 
 void frmMain::showEvent(QShowEvent* event) {

@@ -65,8 +65,7 @@ public:
     void endUnasked() { end_->endUnasked(); }
 
     // MainWindowView
-    bool setCaption(const std::string& name, const std::string& text) override;
-    std::string caption(const std::string& name) const override;
+    void showSample(const Sample& sample) override;
     void setRefreshIndicator(IndicatorColour colour) override;
     void setRefreshFlashTimer(bool on) override;
     void showSystemFault() override;
@@ -76,7 +75,7 @@ public:
     bool refreshChecked() const override;
     void setRefreshChecked(bool checked) override;
     MessageAnswer showMessage(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
-    void addChartSample(std::int16_t room, std::int16_t burner, std::int16_t tank) override;
+    void addChartSample(const ChartRow& values, std::int64_t time) override;
     void disableCommands() override;
     void closeChart() override;
     void closeLater() override;
