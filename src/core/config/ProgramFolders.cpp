@@ -7,6 +7,7 @@
 
 #include "core/base/SettingsPath.h"
 #include "core/config/NewFile.h"
+#include "core/config/FolderText.h"
 
 namespace vemro {
 
@@ -15,26 +16,6 @@ namespace {
 constexpr char kSettingsFileName[] = "Einstellungen.ini";
 // How many probe names a folder is tried with before it counts as taking no new files.
 constexpr int kMaxProbeAttempts = 1000;
-
-// A folder as the core's file functions take it: on Windows they read it as Windows-1252 text, as they
-// do a settings value, and convert it to the wide path; elsewhere it is UTF-8. Never through the
-// system's ANSI code page, which on a Polish, Russian or Japanese Windows is not Windows-1252.
-std::string folderText(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return settingsTextFromPath(path);
-#else
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-#endif
-}
-
-std::filesystem::path folderPath(const std::string& text) {
-#ifdef _WIN32
-    return pathFromSettingsText(text);
-#else
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-#endif
-}
 
 // The settings file that an installation puts beside the program, the copy a user's first start takes:
 // <programDir>/../share/vemro-control/Einstellungen.ini.

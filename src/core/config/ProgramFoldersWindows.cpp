@@ -1,10 +1,11 @@
-// The default log folder on Windows: C:\, or the user's Documents folder where C:\ takes no new files.
+// Folder texts and the default log folder on Windows: C:\, or the user's Documents folder where C:\ takes no new files.
 #include "core/config/ProgramFolders.h"
 
 #include <shlobj.h>
 #include <windows.h>
 
 #include "core/base/SettingsPath.h"
+#include "core/config/FolderText.h"
 
 namespace vemro {
 
@@ -29,5 +30,9 @@ std::string defaultLogDirectory(const std::string& programDir) {
     // create files there; that user's logs go to the Documents folder instead of failing to start.
     return folderAcceptingFiles("C:\\", documentsFolder());
 }
+
+std::string folderText(const std::filesystem::path& path) { return settingsTextFromPath(path); }
+
+std::filesystem::path folderPath(const std::string& text) { return pathFromSettingsText(text); }
 
 }  // namespace vemro

@@ -13,4 +13,13 @@ bool isFileAtPath(int fd, const std::string& path);
 // Creates `directory` and every missing folder above it; false when it is not there afterwards.
 bool makeFolders(const std::string& directory);
 
+// The size of the file open as `fd` in `size`; false when the system cannot tell.
+bool fileSize(int fd, long long& size);
+
+// Flushes what was written to `fd` to the disk; false when the disk refused it.
+bool flushToDisk(int fd);
+
+// Cuts the file open as `fd` back to `size` bytes, as far as the system lets it.
+void cutTo(int fd, long long size);
+
 }  // namespace vemro

@@ -2,6 +2,7 @@
 #include "core/monitor/LogFileSystem.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -21,6 +22,19 @@ bool makeFolders(const std::string& directory) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     return std::filesystem::is_directory(directory, error);
+}
+
+bool fileSize(int fd, long long& size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    size = st.st_size;
+    return true;
+}
+bool flushToDisk(int fd) { return ::fdatasync(fd) == 0; }
+void cutTo(int fd, long long size) {
+    // Again when a signal interrupts it; any other refusal (an I/O error) leaves nothing more to try.
+    while (::ftruncate(fd, static_cast<off_t>(size)) != 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace vemro

@@ -6,6 +6,7 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -48,5 +49,14 @@ bool makeFolders(const std::string& directory) {
     std::filesystem::create_directories(folder, error);
     return std::filesystem::is_directory(folder, error);
 }
+
+bool fileSize(int fd, long long& size) {
+    struct _stat64 st {};
+    if (::_fstat64(fd, &st) != 0) return false;
+    size = st.st_size;
+    return true;
+}
+bool flushToDisk(int fd) { return ::_commit(fd) == 0; }
+void cutTo(int fd, long long size) { (void)::_chsize_s(fd, size); }
 
 }  // namespace vemro

@@ -5,10 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef _WIN32
-#include <io.h>
-#endif
-
 #include <cerrno>
 #include <cstddef>
 #include <string>
@@ -47,34 +43,6 @@ std::string candidateName(const LocalDateTime& t, int attempt) {
     }
     return name;
 }
-
-#ifdef _WIN32
-
-bool fileSize(int fd, long long& size) {
-    struct _stat64 st {};
-    if (::_fstat64(fd, &st) != 0) return false;
-    size = st.st_size;
-    return true;
-}
-bool flushToDisk(int fd) { return ::_commit(fd) == 0; }
-void cutTo(int fd, long long size) { (void)::_chsize_s(fd, size); }
-
-#else
-
-bool fileSize(int fd, long long& size) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
-    size = st.st_size;
-    return true;
-}
-bool flushToDisk(int fd) { return ::fdatasync(fd) == 0; }
-void cutTo(int fd, long long size) {
-    // Again when a signal interrupts it; any other refusal (an I/O error) leaves nothing more to try.
-    while (::ftruncate(fd, static_cast<off_t>(size)) != 0 && errno == EINTR) {
-    }
-}
-
-#endif
 
 // Writes `line` with one write call and flushes it to the disk; 0 when it is there, else the error
 // number. On any failure the file is cut back to its length before, so it never holds part of a line.

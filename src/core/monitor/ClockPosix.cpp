@@ -1,18 +1,14 @@
-// The system clock, read in the local time zone and as seconds.
-#include "core/monitor/Clock.h"
-
+// The system clock on POSIX systems, read in the local time zone and as seconds.
 #include <ctime>
+
+#include "core/monitor/Clock.h"
 
 namespace vemro {
 
 LocalDateTime SystemClock::now() const {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &t);
-#else
     localtime_r(&t, &tm);
-#endif
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 

@@ -1,0 +1,17 @@
+// The system clock on Windows, read in the local time zone and as seconds.
+#include <ctime>
+
+#include "core/monitor/Clock.h"
+
+namespace vemro {
+
+LocalDateTime SystemClock::now() const {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_s(&tm, &t);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::int64_t SystemClock::seconds() const { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+}  // namespace vemro
