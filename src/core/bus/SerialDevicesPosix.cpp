@@ -1,24 +1,17 @@
-// The COM number to device table.
+// The COM number to device table on POSIX systems: the settings file's entries, else the default table.
 #include "core/bus/SerialDevices.h"
+
+#include <grp.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "core/base/SettingsPath.h"
 
-#ifndef _WIN32
-#include <grp.h>
-#include <sys/stat.h>
-#endif
-
 namespace vemro {
 
 std::string deviceForComPort(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
     if (n < kFirstComPort || n > kLastComPort) return {};
-#ifdef _WIN32
-    (void)map;
-    (void)baseDir;
-    return "COM" + std::to_string(n);
-#else
     if (auto it = map.find(n); it != map.end()) {
         // An empty entry names no device. The entry is Windows-1252 text; the device is its path in
         // the file system's encoding.
@@ -30,14 +23,9 @@ std::string deviceForComPort(std::int16_t n, const DeviceMap& map, const std::st
     if (n <= 4) return "/dev/ttyS" + std::to_string(n - 1);
     if (n <= 12) return "/dev/ttyUSB" + std::to_string(n - 5);
     return "/dev/ttyACM" + std::to_string(n - 13);
-#endif
 }
 
 std::string deviceAccessGroup(const std::string& device) {
-#ifdef _WIN32
-    (void)device;
-    return {};
-#else
     struct stat st {};
     constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
     if (device.empty() || ::stat(device.c_str(), &st) != 0 || st.st_gid == 0 ||
@@ -45,7 +33,6 @@ std::string deviceAccessGroup(const std::string& device) {
         return {};
     const group* g = ::getgrgid(st.st_gid);
     return g ? std::string(g->gr_name) : std::to_string(st.st_gid);
-#endif
 }
 
 }  // namespace vemro
