@@ -36,17 +36,16 @@ inline void writePlantSettings(const std::filesystem::path& dir, const std::vect
                                const std::string& device = {}) {
     std::string text = "[Programm]\r\nCOMPort=1\r\nAkInterval=1\r\n";
     for (const std::string& line : programm) text += line + "\r\n";
-    text +=
-        "[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
-        "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n";
+    text += "[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
+            "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n";
     if (!device.empty()) text += "[Schnittstellen]\r\nCOM1=" + device + "\r\n";
     std::ofstream(dir / "Einstellungen.ini", std::ios::binary | std::ios::trunc) << text;
 }
 
 // Writes the settings of `programm` into `dir`, starts vemro-modsim on them and points COM1 at its
 // device. nullptr, with a message naming `bench`, when the plant gave no device.
-inline std::unique_ptr<test::SimulatedPlant> startPlant(const test::TempDir& dir, const std::vector<std::string>& programm,
-                                                       const char* bench) {
+inline std::unique_ptr<test::SimulatedPlant> startPlant(const test::TempDir& dir,
+                                                        const std::vector<std::string>& programm, const char* bench) {
     writePlantSettings(dir.path(), programm);
     auto plant = std::make_unique<test::SimulatedPlant>(
         QStringList{"--settings", QString::fromStdString((dir.path() / "Einstellungen.ini").string())});
@@ -71,8 +70,8 @@ struct PlantProgram {
 };
 
 // startPlant, then the program wired to the plant; nullptr when the plant gave no device.
-inline std::unique_ptr<PlantProgram> startPlantProgram(const test::TempDir& dir, const std::vector<std::string>& programm,
-                                                       const char* bench) {
+inline std::unique_ptr<PlantProgram> startPlantProgram(const test::TempDir& dir,
+                                                       const std::vector<std::string>& programm, const char* bench) {
     auto plant = startPlant(dir, programm, bench);
     return plant ? std::make_unique<PlantProgram>(dir, std::move(plant)) : nullptr;
 }

@@ -42,8 +42,8 @@ Cost measure(Run run) {
     const double cpu = processCpuSeconds();
     const std::int64_t wakeups = threadWakeups();
     run();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
-            processCpuSeconds() - cpu, threadWakeups() - wakeups};
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(), processCpuSeconds() - cpu,
+            threadWakeups() - wakeups};
 }
 
 }  // namespace vemro::bench

@@ -151,9 +151,8 @@ int main(int argc, char** argv) {
     // Zoomed in to 1 % of the samples at the middle, panned by a few samples before each replot.
     const double zoomSamples = std::floor(static_cast<double>(rows) * kZoomFraction);
     const double zoomStart = std::floor(static_cast<double>(rows) / 2);
-    const double replotZoomed = replotMs(plot, [&](int i) {
-        plot->xAxis->setRange(zoomStart + 7 * i, zoomStart + 7 * i + zoomSamples);
-    });
+    const double replotZoomed =
+        replotMs(plot, [&](int i) { plot->xAxis->setRange(zoomStart + 7 * i, zoomStart + 7 * i + zoomSamples); });
     const int zoomedPenWidth = plot->graph(1)->pen().width();
     hidden->showAllData();
     runEvents(200);

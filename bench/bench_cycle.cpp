@@ -85,8 +85,12 @@ public:
     PortError setHandshaking(int mode) override { return inner_.setHandshaking(mode); }
     PortError setInputMode(int mode) override { return inner_.setInputMode(mode); }
     PortError setInputLen(int length) override { return inner_.setInputLen(length); }
-    PortError open() override { return metered(cpuInSessions, [&] { return inner_.open(); }); }
-    PortError close() override { return metered(cpuInSessions, [&] { return inner_.close(); }); }
+    PortError open() override {
+        return metered(cpuInSessions, [&] { return inner_.open(); });
+    }
+    PortError close() override {
+        return metered(cpuInSessions, [&] { return inner_.close(); });
+    }
     bool isOpen() const override { return inner_.isOpen(); }
     PortError write(std::string_view bytes) override {
         const PortError error = metered(cpuInWrites, [&] { return inner_.write(bytes); });

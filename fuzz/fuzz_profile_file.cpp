@@ -211,14 +211,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> sections = {"Programm", " heizung\t", "A"};
     std::vector<std::string> keys = {"COMPort", "Abfrage1", "  k "};
-    std::vector<std::string> values = {"1", "", "a b", "x=y", ";c", "[d]", std::string(300, 'w'), "\xE4\x80",
-                                       "\"q\"", " v", "v\r", std::string("1\0x", 3)};
+    std::vector<std::string> values = {"1",
+                                       "",
+                                       "a b",
+                                       "x=y",
+                                       ";c",
+                                       "[d]",
+                                       std::string(300, 'w'),
+                                       "\xE4\x80",
+                                       "\"q\"",
+                                       " v",
+                                       "v\r",
+                                       std::string("1\0x", 3)};
     std::size_t fromSections = 0;
     std::size_t fromKeys = 0;
     for (const Line& l : splitLines(inputText)) {
         const std::string_view content = std::string_view(inputText).substr(l.begin, l.contentEnd - l.begin);
-        if (const std::size_t open = content.find('['); open != std::string_view::npos &&
-                                                       fromSections < kNamesFromInput) {
+        if (const std::size_t open = content.find('[');
+            open != std::string_view::npos && fromSections < kNamesFromInput) {
             sections.emplace_back(content.substr(open + 1, content.find(']', open) - open - 1));
             ++fromSections;
         }

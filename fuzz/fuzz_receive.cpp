@@ -66,9 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string answer = ReceiveAnswer(port, pump);
     if (!answer.empty() && answer.find('\r') == std::string::npos) fail("answer without carriage return", answer);
     // Only a time-out that cut an answer waits on, draining, and then no longer than the drain's limit.
-    const bool cut = std::any_of(script.chunks.begin(), script.chunks.end(), [](const Chunk& c) {
-        return !c.text.empty() && c.atPump < kReceiveGiveUp;
-    });
+    const bool cut = std::any_of(script.chunks.begin(), script.chunks.end(),
+                                 [](const Chunk& c) { return !c.text.empty() && c.atPump < kReceiveGiveUp; });
     if (pump.count() >= kReceiveGiveUp + (cut ? kDrainLimitPumps : 0)) fail("waited past the time-out");
 
     // The answer is whole chunks from the first on, and the first carriage return is in the last read.

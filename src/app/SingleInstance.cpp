@@ -11,7 +11,8 @@ namespace vemro {
 std::string secondInstanceMessage(const std::string& shownPath) {
     return "Vemro Control l\xE4uft bereits mit der Einstellungsdatei\r" + shownPath +
            "\rZwei Programme mit denselben Einstellungen w\xFCrden dieselbe Schnittstelle abfragen und "
-           "gegenseitig ihre Einstellungen \xFC" "berschreiben. Dieser Start wird beendet.";
+           "gegenseitig ihre Einstellungen \xFC"
+           "berschreiben. Dieser Start wird beendet.";
 }
 
 std::unique_ptr<SettingsLock> claimSettingsFile(const std::string& settingsDir) {

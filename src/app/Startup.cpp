@@ -36,8 +36,8 @@ void attachSettingsAndInfo(frmMain& window, Settings& settings) {
     window.hooks.openSettingsDialog = [&window, &settings] {
         LoadSerialDevices(settings);
         ui::setDeviceTable(window.com(), settings.SerialDevices, settings.SettingsDir);
-        frmEinstellungen dialog(settings, window.port(),
-                                [&window](int milliseconds) { window.setReloadInterval(milliseconds); }, &window);
+        frmEinstellungen dialog(
+            settings, window.port(), [&window](int milliseconds) { window.setReloadInterval(milliseconds); }, &window);
         dialog.exec();
     };
     window.hooks.openInfoWindow = [&window, &settings] {

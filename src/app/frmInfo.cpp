@@ -13,14 +13,14 @@ namespace vemro {
 
 std::string informationText(const std::string& schoolWebAddress) {
     const std::string address = schoolWebAddress.empty() ? std::string(kDefaultSchoolWebAddress) : schoolWebAddress;
-    // "\xFC" "ner" is the program's own wording and stays as it is.
+    // "\xFCner" is the program's own wording and stays as it is.
     return "Dieses Programm dient zum Steuern der Vemro Hardware.\r"
            "Es wurde im Rahmen der Vemro Projektarbeit an der \r"
            "Brackwald (" +
            address +
            ")\r"
            "erstellt.\r"
-           "F\xFC" "r mehr Informationen \xFC" "ner dieses Programm werfen\r"
+           "F\xFCr mehr Informationen \xFCner dieses Programm werfen\r"
            "Sie einen Blick in die Dokumentation des Projektes.";
 }
 

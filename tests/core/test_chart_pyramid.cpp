@@ -127,17 +127,16 @@ TEST_P(PyramidTest, EveryPixelColumnHoldsItsSamplesFirstLowestHighestAndLast) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Grids, PyramidTest,
-    ::testing::Values(PyramidCase{"OneSample", 1, 20, 30, 9, 0},
-                      PyramidCase{"LessThanABlock", 63, -40, 40, 99, 0},
-                      PyramidCase{"ExactlyOneBlock", 64, -40, 40, 99, 0},
-                      PyramidCase{"OneBlockAndOne", 65, -40, 40, 99, 0},
-                      PyramidCase{"TwoLevelsAndABit", 64 * 64 + 5, 0, 300, 99'999, 0},
-                      PyramidCase{"SingleSpikeInAFlatLine", 300'000, 21, 21, 123'457, 850},
-                      PyramidCase{"SingleDipAtTheLastSample", 70'000, 50, 60, 69'999, -30},
-                      PyramidCase{"FullRange", 5'000, -32768, 32767, 99'999, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Grids, PyramidTest,
+                         ::testing::Values(PyramidCase{"OneSample", 1, 20, 30, 9, 0},
+                                           PyramidCase{"LessThanABlock", 63, -40, 40, 99, 0},
+                                           PyramidCase{"ExactlyOneBlock", 64, -40, 40, 99, 0},
+                                           PyramidCase{"OneBlockAndOne", 65, -40, 40, 99, 0},
+                                           PyramidCase{"TwoLevelsAndABit", 64 * 64 + 5, 0, 300, 99'999, 0},
+                                           PyramidCase{"SingleSpikeInAFlatLine", 300'000, 21, 21, 123'457, 850},
+                                           PyramidCase{"SingleDipAtTheLastSample", 70'000, 50, 60, 69'999, -30},
+                                           PyramidCase{"FullRange", 5'000, -32768, 32767, 99'999, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PyramidFollowsItsGrid, AGridWhoseDataIsReplacedIsTakenInAfresh) {
     ChartGrid grid;

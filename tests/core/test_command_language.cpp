@@ -39,11 +39,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, PollAnswer,
                          ::testing::Values(AnswerCase{"65\r", "65"}, AnswerCase{"65 C\r", "65"},
                                            AnswerCase{"-5.5\r", "-5,5"}, AnswerCase{"20.9\r", "20,9"},
                                            AnswerCase{"21,5\r", "21,5"}, AnswerCase{"-0.25\r", "-0,25"},
-                                           AnswerCase{"abc\r", ""}, AnswerCase{"\r", ""},
-                                           AnswerCase{"T=48.\r", "48"}, AnswerCase{"48,\r", "48"},
-                                           AnswerCase{"- 5\r", "5"}, AnswerCase{"1.2.3\r", "1,2"},
-                                           AnswerCase{"1,2.3\r", "1,2"}, AnswerCase{"21\r5", "21"},
-                                           AnswerCase{"x-7y\r", "-7"}));
+                                           AnswerCase{"abc\r", ""}, AnswerCase{"\r", ""}, AnswerCase{"T=48.\r", "48"},
+                                           AnswerCase{"48,\r", "48"}, AnswerCase{"- 5\r", "5"},
+                                           AnswerCase{"1.2.3\r", "1,2"}, AnswerCase{"1,2.3\r", "1,2"},
+                                           AnswerCase{"21\r5", "21"}, AnswerCase{"x-7y\r", "-7"}));
 
 TEST(CommandLanguage, SettingAnswerLosesItsLineEnd) {
     EXPECT_EQ(readSettingAnswer("25\r"), "25");
@@ -58,7 +57,6 @@ TEST(CommandLanguage, AnyAnswerButTheEmptyOneAcknowledges) {
     EXPECT_TRUE(isAcknowledged("ERR\r"));
     EXPECT_FALSE(isAcknowledged(""));
 }
-
 
 }  // namespace
 }  // namespace vemro

@@ -33,15 +33,15 @@ TEST_P(CtrlKeyTrackerTest, ReportsTheStateAsTheKeyStateQueryDid) {
     EXPECT_EQ(tracker.query(), GetParam().state);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, CtrlKeyTrackerTest,
-    ::testing::Values(TrackerCase{"NeverPressed", {}, 0x0000}, TrackerCase{"PressedAndHeld", {'p'}, 0x8001},
-                      TrackerCase{"PressedAndReleased", {'p', 'r'}, 0x0001},
-                      TrackerCase{"HeldSinceAnEarlierQuery", {'p', 'q'}, 0x8000},
-                      TrackerCase{"KeyRepeatIsNoFreshPress", {'p', 'q', 'p', 'p'}, 0x8000},
-                      TrackerCase{"ReleasedAndPressedAgain", {'p', 'q', 'r', 'p'}, 0x8001},
-                      TrackerCase{"ReportedPressIsForgotten", {'p', 'r', 'q'}, 0x0000}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sequences, CtrlKeyTrackerTest,
+                         ::testing::Values(TrackerCase{"NeverPressed", {}, 0x0000},
+                                           TrackerCase{"PressedAndHeld", {'p'}, 0x8001},
+                                           TrackerCase{"PressedAndReleased", {'p', 'r'}, 0x0001},
+                                           TrackerCase{"HeldSinceAnEarlierQuery", {'p', 'q'}, 0x8000},
+                                           TrackerCase{"KeyRepeatIsNoFreshPress", {'p', 'q', 'p', 'p'}, 0x8000},
+                                           TrackerCase{"ReleasedAndPressedAgain", {'p', 'q', 'r', 'p'}, 0x8001},
+                                           TrackerCase{"ReportedPressIsForgotten", {'p', 'r', 'q'}, 0x0000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vemro

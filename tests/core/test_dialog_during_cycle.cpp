@@ -41,7 +41,9 @@ public:
     std::vector<std::string> messages;
 
     std::string fieldText(int index) const override { return fields.at(static_cast<std::size_t>(index)); }
-    void setFieldText(int index, const std::string& text) override { fields.at(static_cast<std::size_t>(index)) = text; }
+    void setFieldText(int index, const std::string& text) override {
+        fields.at(static_cast<std::size_t>(index)) = text;
+    }
     void openProgress() override {}
     void showProgress(float) override {}
     void closeProgress() override {}

@@ -285,15 +285,9 @@ TEST_P(PortFailureTest, PortThatCannotBeOpenedStopsRefreshing) {
     const std::size_t sent = runWithTwoMisses();
 
     switch (GetParam()) {
-    case PortFault::Busy:
-        com.openError = PortError::Busy;
-        break;
-    case PortFault::NoDevice:
-        com.openError = PortError::NoDevice;
-        break;
-    case PortFault::BadPortNumber:
-        com.commPortError = PortError::InvalidArgument;
-        break;
+        case PortFault::Busy: com.openError = PortError::Busy; break;
+        case PortFault::NoDevice: com.openError = PortError::NoDevice; break;
+        case PortFault::BadPortNumber: com.commPortError = PortError::InvalidArgument; break;
     }
     cycle->run();
 
@@ -368,8 +362,8 @@ TEST_F(PollingCycleTest, ALogThatCannotBeCreatedIsReportedInEveryCycle) {
     makeCycle(dir.str() + "/missing");
     cycle->run();
     cycle->run();
-    const std::string text = "Das Mitloggen der Daten konnte nicht gestartet werden.\r" + dir.str() +
-                             "/missing: Ordner nicht gefunden";
+    const std::string text =
+        "Das Mitloggen der Daten konnte nicht gestartet werden.\r" + dir.str() + "/missing: Ordner nicht gefunden";
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{text, text}));
     EXPECT_EQ(window.messages[0].icon, MessageIcon::Warning);
     EXPECT_FALSE(log.open);
@@ -526,12 +520,12 @@ TEST_P(StopRequestTest, CycleEndsAfterTheCurrentExchangeWithoutPumpsOrMessages) 
     EXPECT_EQ(com.opens, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, StopRequestTest,
-    ::testing::Values(StopCase{"DuringSend", 3000, 0, 1}, StopCase{"DuringAnswer", 20500, 0, 1},
-                      StopCase{"DuringRetries", 3 * kSilentBurnerExchangePumps + 50000, 9, 4},
-                      StopCase{"DuringSeventhSilence", 6 * kSilentBurnerExchangePumps + 50000, 9, 7}),
-    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Points, StopRequestTest,
+                         ::testing::Values(StopCase{"DuringSend", 3000, 0, 1}, StopCase{"DuringAnswer", 20500, 0, 1},
+                                           StopCase{"DuringRetries", 3 * kSilentBurnerExchangePumps + 50000, 9, 4},
+                                           StopCase{"DuringSeventhSilence", 6 * kSilentBurnerExchangePumps + 50000, 9,
+                                                    7}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PollingCycleTest, AStopDuringTheLastBoxStillEndsRefreshingCleanly) {
     settings.LoggingEnabled = true;

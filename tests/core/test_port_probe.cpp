@@ -133,11 +133,14 @@ struct NoteCase {
 };
 
 const std::string kNothingFound =
-    "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF" "en oder in "
+    "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF"
+    "en oder in "
     "/home/anna/Vemr\xF6/Einstellungen.ini unter \x84Schnittstellen\x93 ein Ger\xE4t eintragen (etwa "
-    "COM5=/dev/ttyUSB0) und danach die Einstellungen neu \xF6" "ffnen.";
+    "COM5=/dev/ttyUSB0) und danach die Einstellungen neu \xF6"
+    "ffnen.";
 const std::string kGroupRemedy = ": Keine Berechtigung. Benutzer zur Gruppe dialout hinzuf\xFCgen und neu anmelden.";
-const std::string kRightsRemedy = ": Keine Berechtigung. Zugriffsrechte des Ger\xE4ts pr\xFC" "fen.";
+const std::string kRightsRemedy = ": Keine Berechtigung. Zugriffsrechte des Ger\xE4ts pr\xFC"
+                                  "fen.";
 const std::string kBusy = ": Von einem anderen Programm belegt.";
 
 const NoteCase kNoteCases[] = {
@@ -221,14 +224,12 @@ TEST_P(PortText, ReadsComAndANumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PortText,
-                         ::testing::Values(PortTextCase{"COM1", 1}, PortTextCase{"com7", 7},
-                                           PortTextCase{"cOm12", 12}, PortTextCase{" \tCOM5 ", 5},
-                                           PortTextCase{"COM017", 17}, PortTextCase{"COM32767", 32767},
-                                           PortTextCase{"COM32768", 0}, PortTextCase{"COM0", 0},
-                                           PortTextCase{"COM", 0}, PortTextCase{"COM-1", 0},
-                                           PortTextCase{"COM 1", 0}, PortTextCase{"COM1x", 0},
-                                           PortTextCase{"abc", 0}, PortTextCase{"", 0},
-                                           PortTextCase{"\xC3" "OM1", 0}));
+                         ::testing::Values(PortTextCase{"COM1", 1}, PortTextCase{"com7", 7}, PortTextCase{"cOm12", 12},
+                                           PortTextCase{" \tCOM5 ", 5}, PortTextCase{"COM017", 17},
+                                           PortTextCase{"COM32767", 32767}, PortTextCase{"COM32768", 0},
+                                           PortTextCase{"COM0", 0}, PortTextCase{"COM", 0}, PortTextCase{"COM-1", 0},
+                                           PortTextCase{"COM 1", 0}, PortTextCase{"COM1x", 0}, PortTextCase{"abc", 0},
+                                           PortTextCase{"", 0}, PortTextCase{"\xC3OM1", 0}));
 
 TEST(PortProbeTexts, EntryAndDeviceLine) {
     EXPECT_EQ(comPortEntry(7), "COM7");

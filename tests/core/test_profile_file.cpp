@@ -94,10 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"Plain", "[Programm]\r\nCOMPort=1\r\n", "Programm", "COMPort", "1"},
         ReadCase{"NamesIgnoreCase", "[PROGRAMM]\r\ncomport=Ab\r\n", "programm", "COMPORT", "Ab"},
-        ReadCase{"Windows1252LettersIgnoreCase", "[Heizung\xC4]\r\nk=\xE4\x80\r\n", "heizung\xE4", "K",
-                 "\xE4\x80"},
-        ReadCase{"BlanksAroundAndInsideBrackets", "  [ Heizung ]  rest\r\nAdresse=1\r\n", "Heizung",
-                 "Adresse", "1"},
+        ReadCase{"Windows1252LettersIgnoreCase", "[Heizung\xC4]\r\nk=\xE4\x80\r\n", "heizung\xE4", "K", "\xE4\x80"},
+        ReadCase{"BlanksAroundAndInsideBrackets", "  [ Heizung ]  rest\r\nAdresse=1\r\n", "Heizung", "Adresse", "1"},
         ReadCase{"RestOfHeaderLineIgnored", "[Heizung]x=2\r\nAdresse=1\r\n", "Heizung", "x", ""},
         ReadCase{"LookupNamesTrimmed", "[A]\r\nk=1\r\n", " A ", "\tk ", "1"},
         ReadCase{"BlanksAndTabsAroundKeyAndValue", "[A]\r\n \t key \t= \t value \t\r\n", "A", "key", "value"},
@@ -131,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"KeysAfterUnclosedBracketStayInSection", "[A]\r\n[B\r\nk=1\r\n", "A", "k", "1"},
         ReadCase{"MissingSection", "[A]\r\nk=1\r\n", "B", "k", ""},
         ReadCase{"MissingKey", "[A]\r\nk=1\r\n", "A", "j", ""},
-        ReadCase{"ValueCutTo254", "[A]\r\nk=" + std::string(300, 'v') + "\r\n", "A", "k",
-                 std::string(254, 'v')},
+        ReadCase{"ValueCutTo254", "[A]\r\nk=" + std::string(300, 'v') + "\r\n", "A", "k", std::string(254, 'v')},
         ReadCase{"QuotesRemovedBeforeCut", "[A]\r\nk=\"" + std::string(260, 'v') + "\"\r\n", "A", "k",
                  std::string(254, 'v')},
         ReadCase{"ValueEndsAtNul", "[A]\r\nk=1\0junk\r\n"s, "A", "k", "1"},
@@ -144,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Utf16Be", utf16File(u"[Programm]\r\nCOMPort=5\r\n", false), "Programm", "COMPort", "5"},
         ReadCase{"Utf16LeAsWindows1252", utf16File(u"[Heizung\u00C4]\nk=\u00E4\u20AC\u0081"), "heizung\xE4", "k",
                  "\xE4\x80\x81"},
-        ReadCase{"Utf16LeBeyondWindows1252IsQuestionMarks", utf16File(u"[A]\rk=\u4E2D\U0001F600x\r"), "A", "k",
-                 "???x"},
+        ReadCase{"Utf16LeBeyondWindows1252IsQuestionMarks", utf16File(u"[A]\rk=\u4E2D\U0001F600x\r"), "A", "k", "???x"},
         ReadCase{"Utf16LeValueEndsAtNul", utf16File(u"[A]\r\nk=1\0junk\r\n"s), "A", "k", "1"},
         ReadCase{"Utf16LeValueCutTo254", utf16File(u"[A]\r\nk=" + std::u16string(300, u'\u00FC')), "A", "k",
                  std::string(254, '\xFC')},
@@ -203,11 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "[A]\r\nk=2\r\n;k=1\r\n\r\n[B]\r\n"},
         WriteCase{"NewKeyAfterLastLineWithoutLineEnd", "[A]\r\nk=1", "A", "j", "2", "[A]\r\nk=1\r\nj=2\r\n"},
         WriteCase{"NewKeyAfterHeaderWithoutLineEnd", "[A]", "A", "k", "1", "[A]\r\nk=1\r\n"},
-        WriteCase{"NewKeyPastUnclosedBracket", "[A]\r\nk=1\r\n[B\r\n", "A", "j", "2",
-                  "[A]\r\nk=1\r\nj=2\r\n[B\r\n"},
+        WriteCase{"NewKeyPastUnclosedBracket", "[A]\r\nk=1\r\n[B\r\n", "A", "j", "2", "[A]\r\nk=1\r\nj=2\r\n[B\r\n"},
         WriteCase{"NewSectionAtEnd", "[A]\r\nk=1\r\n", "B", "j", "2", "[A]\r\nk=1\r\n[B]\r\nj=2\r\n"},
-        WriteCase{"NewSectionAfterLastLineWithoutLineEnd", "[A]\r\nk=1", "B", "j", "2",
-                  "[A]\r\nk=1\r\n[B]\r\nj=2\r\n"},
+        WriteCase{"NewSectionAfterLastLineWithoutLineEnd", "[A]\r\nk=1", "B", "j", "2", "[A]\r\nk=1\r\n[B]\r\nj=2\r\n"},
         WriteCase{"NewSectionAfterLfLineEnd", "[A]\nk=1\n", "B", "j", "2", "[A]\nk=1\n[B]\r\nj=2\r\n"},
         WriteCase{"NewSectionAfterCrLineEnd", "[A]\rk=1\r", "B", "j", "2", "[A]\rk=1\r[B]\r\nj=2\r\n"},
         WriteCase{"MissingFileCreated", std::nullopt, "B", "j", "2", "[B]\r\nj=2\r\n"},
@@ -223,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"Windows1252SectionMatchesIgnoringCase", "[\xC4]\r\n", "\xE4", "k", "1", "[\xC4]\r\nk=1\r\n"},
         WriteCase{"EmptyValue", "[A]\r\nk=1\r\n", "A", "k", "", "[A]\r\nk=\r\n"},
         WriteCase{"Utf16LeValueReplacedOtherUnitsKept",
-                  utf16File(u"; \u4E2D\U0001F600\n[Programm]\r\nCOMPort=1\r\nx=\u20AC\r"), "Programm", "COMPort",
-                  "12", utf16File(u"; \u4E2D\U0001F600\n[Programm]\r\nCOMPort=12\r\nx=\u20AC\r")},
+                  utf16File(u"; \u4E2D\U0001F600\n[Programm]\r\nCOMPort=1\r\nx=\u20AC\r"), "Programm", "COMPort", "12",
+                  utf16File(u"; \u4E2D\U0001F600\n[Programm]\r\nCOMPort=12\r\nx=\u20AC\r")},
         WriteCase{"Utf16LeWindows1252ValueWritten", utf16File(u"[A]\r\n"), "A", "k", "\xE4\x80\x81",
                   utf16File(u"[A]\r\nk=\u00E4\u20AC\u0081\r\n")},
         WriteCase{"Utf16LeNewKeyAfterLastKey", utf16File(u"[A]\r\nk=1\r\n\r\n[B]\r\n"), "A", "j", "2",
@@ -260,18 +254,15 @@ TEST_P(WriteIniRefuses, WhatWouldBreakTheFileAndLeavesItAlone) {
     EXPECT_EQ(dir.read(kFile), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, WriteIniRefuses,
-                         ::testing::Values(RefusedCase{"CrInValue", "A", "k", "1\r2"},
-                                           RefusedCase{"LfInValue", "A", "k", "1\n"},
-                                           RefusedCase{"CrInSection", "A\r", "k", "1"},
-                                           RefusedCase{"LfInKey", "A", "k\nj", "1"},
-                                           RefusedCase{"EmptySection", " ", "k", "1"},
-                                           RefusedCase{"EmptyKey", "A", "", "1"},
-                                           RefusedCase{"BracketInSection", "A]", "k", "1"},
-                                           RefusedCase{"EqualsInKey", "A", "k=j", "1"},
-                                           RefusedCase{"KeyLooksLikeComment", "A", ";k", "1"},
-                                           RefusedCase{"KeyLooksLikeSection", "A", "[k", "1"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Entries, WriteIniRefuses,
+    ::testing::Values(RefusedCase{"CrInValue", "A", "k", "1\r2"}, RefusedCase{"LfInValue", "A", "k", "1\n"},
+                      RefusedCase{"CrInSection", "A\r", "k", "1"}, RefusedCase{"LfInKey", "A", "k\nj", "1"},
+                      RefusedCase{"EmptySection", " ", "k", "1"}, RefusedCase{"EmptyKey", "A", "", "1"},
+                      RefusedCase{"BracketInSection", "A]", "k", "1"}, RefusedCase{"EqualsInKey", "A", "k=j", "1"},
+                      RefusedCase{"KeyLooksLikeComment", "A", ";k", "1"},
+                      RefusedCase{"KeyLooksLikeSection", "A", "[k", "1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WriteIniEntries, WritesAllOrNothing) {
     test::TempDir dir;
@@ -333,7 +324,8 @@ TEST_F(WriteIniFile, FailsInAReadOnlyFolder) {
 #ifdef _WIN32
 TEST_F(WriteIniFile, FailsWhileAnotherProgramHoldsTheFileWithoutSharingIt) {
     dir.write(kFile, before);
-    const HANDLE held = ::CreateFileW((dir.path() / kFile).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE held =
+        ::CreateFileW((dir.path() / kFile).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const bool written = WriteIni(dir.str(), kBase, "Programm", "COMPort", "12");
     ::CloseHandle(held);

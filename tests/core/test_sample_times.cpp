@@ -64,10 +64,8 @@ TEST_P(SampleTimesTest, TheSampleAtOrAfterATimeIsWhereTheTimesCrossIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, SampleTimesTest,
-    ::testing::Values(TimesCase{"OneSample", {1}, 1},
-                      TimesCase{"EverySecondForSeveralBlocks", {1}, 1000},
-                      TimesCase{"ManyInTheSameSecond", {0, 0, 0, 1}, 700},
-                      TimesCase{"LongestSmallStep", {254}, 600},
+    ::testing::Values(TimesCase{"OneSample", {1}, 1}, TimesCase{"EverySecondForSeveralBlocks", {1}, 1000},
+                      TimesCase{"ManyInTheSameSecond", {0, 0, 0, 1}, 700}, TimesCase{"LongestSmallStep", {254}, 600},
                       TimesCase{"ShortestLargeStep", {255, 1}, 600},
                       TimesCase{"PausesOfHoursBetweenRuns", {2, 2, 2, 7200, 32}, 3000},
                       TimesCase{"LargeStepOnABlockStart", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5000}, 2048},

@@ -20,8 +20,13 @@ namespace {
 
 #ifndef _WIN32
 TEST(SerialDevices, DefaultTableAndSettingsEntries) {
-    DeviceMap map{{5, "/dev/serial/by-id/usb-rs485"}, {2, "ttySIM"}, {3, ""}, {17, "/dev/ttyUSB9"},
-                  {6, "/dev/Ger\xE4t"}, {7, "Ger\xE4t"}, {8, "/dev/Ger\xC3\xA4t"}};
+    DeviceMap map{{5, "/dev/serial/by-id/usb-rs485"},
+                  {2, "ttySIM"},
+                  {3, ""},
+                  {17, "/dev/ttyUSB9"},
+                  {6, "/dev/Ger\xE4t"},
+                  {7, "Ger\xE4t"},
+                  {8, "/dev/Ger\xC3\xA4t"}};
     EXPECT_EQ(deviceForComPort(1, {}), "/dev/ttyS0");
     EXPECT_EQ(deviceForComPort(4, {}), "/dev/ttyS3");
     EXPECT_EQ(deviceForComPort(5, {}), "/dev/ttyUSB0");
@@ -54,8 +59,7 @@ TEST(SerialDevices, AccessGroupIsTheGroupThatMayReadAndWrite) {
         const char* group;
     };
     const Case cases[] = {
-        {"ttyUSB0", 0660, devices->gr_name},
-        {"ttyUSB1", 0640, ""},  // the group may only read
+        {"ttyUSB0", 0660, devices->gr_name}, {"ttyUSB1", 0640, ""},  // the group may only read
     };
     for (const Case& c : cases) {
         dir.write(c.name, "");

@@ -246,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReceiveWithReadiness,
     ::testing::Values(
         ReadinessCase{"WaitingBeforeTheCall", {{0, "21\r5"}}, PortError::None, "21\r5", 1001, 1},
-        ReadinessCase{"AcrossThreeArrivals", {{1500, "6"}, {2500, "5 C"}, {3000, "\r"}}, PortError::None,
-                      "65 C\r", 3000, 3},
+        ReadinessCase{
+            "AcrossThreeArrivals", {{1500, "6"}, {2500, "5 C"}, {3000, "\r"}}, PortError::None, "65 C\r", 3000, 3},
         ReadinessCase{"Silence", {}, PortError::None, "", 99999, 1},
         // A time-out with part of an answer in hand drains the line until it is quiet.
         ReadinessCase{"CarriageReturnInTheGiveUpRead", {{99999, "21\r"}}, PortError::None, "", 99999 + 99000, 2},

@@ -109,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"EmptyFirst", "Abfrage1=\r\nAbfrage2=b\r\n", {}},
                       QueryCase{"FileOrderIrrelevant", "Abfrage2=b\r\nAbfrage1=a\r\n", {"a", "b"}},
                       QueryCase{"LeadingZeroIsAnotherKey", "Abfrage1=a\r\nAbfrage02=b\r\n", {"a"}},
-                      QueryCase{"LongNameCut", "Abfrage1=" + std::string(300, 'x') + "\r\n",
-                                {std::string(254, 'x')}}),
+                      QueryCase{"LongNameCut", "Abfrage1=" + std::string(300, 'x') + "\r\n", {std::string(254, 'x')}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ProgramCase {
@@ -147,12 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"Blanks", " 5 ", "\t7", " true ", " 20 ", 5, 7, true, 20},
                       ProgramCase{"HalvesToEven", "2.5", "3.5", "Wahr", "1", 2, 4, true, 1},
                       ProgramCase{"Numbers", "&H10", "-3", "-1", "100000", 16, -3, true, 100000},
-                      ProgramCase{"OutOfRange", "99999", "-32769", "0", "100001", 0, 0, false,
-                                  kDefaultPumpQuantumUs},
+                      ProgramCase{"OutOfRange", "99999", "-32769", "0", "100001", 0, 0, false, kDefaultPumpQuantumUs},
                       ProgramCase{"QuantumNotWhole", "1", "1", "Falsch", "2.5", 1, 1, false, kDefaultPumpQuantumUs},
                       ProgramCase{"QuantumZero", "1", "1", "False", "0", 1, 1, false, kDefaultPumpQuantumUs},
-                      ProgramCase{"QuantumNegative", "1", "1", "False", "-5", 1, 1, false,
-                                  kDefaultPumpQuantumUs}),
+                      ProgramCase{"QuantumNegative", "1", "1", "False", "-5", 1, 1, false, kDefaultPumpQuantumUs}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFile, ValuesEndAtANulByteWhenLoadedAndAreSavedSo) {
@@ -168,9 +165,8 @@ TEST_F(SettingsFile, ValuesEndAtANulByteWhenLoadedAndAreSavedSo) {
 // Saved as "Unicode" by a Windows editor: read, and saved back in UTF-16 with every other line as it was.
 TEST_F(SettingsFile, AFileInUtf16IsLoadedAndSavedInUtf16) {
     const std::u16string head = u"; Vemro \u4E2D\r\n[Programm]\r\n";
-    const std::u16string rest =
-        u"LogVerzeichnis=Verl\u00E4ufe\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\n"
-        u"[Schnittstellen]\r\nCOM5=/dev/ttyUSB\u20AC\r\n";
+    const std::u16string rest = u"LogVerzeichnis=Verl\u00E4ufe\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\n"
+                                u"[Schnittstellen]\r\nCOM5=/dev/ttyUSB\u20AC\r\n";
     dir.write(kFile, test::utf16File(head + u"COMPort=3\r\nAkInterval=2\r\nLogging=False\r\n" + rest));
     load(nullptr);
     EXPECT_EQ(s.ComPortNumber, 3);
@@ -205,10 +201,9 @@ TEST_F(SettingsFile, SerialDevicesAreReadAfreshAlone) {
 }
 
 TEST_F(SettingsFile, SaveChangesOnlyTheThreeValues) {
-    const std::string before =
-        "; Vemro \xE4\x80\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\n"
-        "[Programm]\r\nCOMPort=1\r\nAkInterval=2\r\nLogging=False\r\nPumpQuantum=10\r\n\r\n"
-        "[Regler]\nAdresse=2\nAbfrage1=tempraum\n[Fremd]\r\nx=\xFC\r\n";
+    const std::string before = "; Vemro \xE4\x80\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\n"
+                               "[Programm]\r\nCOMPort=1\r\nAkInterval=2\r\nLogging=False\r\nPumpQuantum=10\r\n\r\n"
+                               "[Regler]\nAdresse=2\nAbfrage1=tempraum\n[Fremd]\r\nx=\xFC\r\n";
     load(before.c_str());
     s.ComPortNumber = 12;
     s.RefreshSeconds = 5;
@@ -216,10 +211,9 @@ TEST_F(SettingsFile, SaveChangesOnlyTheThreeValues) {
     s.PumpQuantumUs = 99;
     s.HeaterQueries.push_back("neu");
     ASSERT_TRUE(SaveSettings(s));
-    EXPECT_EQ(dir.read(kFile),
-              "; Vemro \xE4\x80\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\n"
-              "[Programm]\r\nCOMPort=12\r\nAkInterval=5\r\nLogging=True\r\nPumpQuantum=10\r\n\r\n"
-              "[Regler]\nAdresse=2\nAbfrage1=tempraum\n[Fremd]\r\nx=\xFC\r\n");
+    EXPECT_EQ(dir.read(kFile), "; Vemro \xE4\x80\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\n"
+                               "[Programm]\r\nCOMPort=12\r\nAkInterval=5\r\nLogging=True\r\nPumpQuantum=10\r\n\r\n"
+                               "[Regler]\nAdresse=2\nAbfrage1=tempraum\n[Fremd]\r\nx=\xFC\r\n");
 
     Settings again;
     again.SettingsDir = dir.str();

@@ -31,18 +31,15 @@ TEST_P(IntervalEntry, ReadsTheNumberAtTheStartWithinTheTimersRange) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, IntervalEntry,
-    ::testing::Values(IntervalCase{"5", 5}, IntervalCase{"0", 0}, IntervalCase{"abc", 0}, IntervalCase{"2.5", 2},
-                      IntervalCase{"3.5", 4}, IntervalCase{"12s", 12}, IntervalCase{" 1 2 ", 12},
-                      IntervalCase{"&H10", 16}, IntervalCase{"32", 32}, IntervalCase{"32.4", 32},
-                      IntervalCase{"32.5", 32}, IntervalCase{"32.6", -1}, IntervalCase{"33", -1},
-                      IntervalCase{"-1", -1}, IntervalCase{"-0.5", 0}, IntervalCase{"99999", -1},
-                      IntervalCase{"1E400", -1}));
+INSTANTIATE_TEST_SUITE_P(Texts, IntervalEntry,
+                         ::testing::Values(IntervalCase{"5", 5}, IntervalCase{"0", 0}, IntervalCase{"abc", 0},
+                                           IntervalCase{"2.5", 2}, IntervalCase{"3.5", 4}, IntervalCase{"12s", 12},
+                                           IntervalCase{" 1 2 ", 12}, IntervalCase{"&H10", 16}, IntervalCase{"32", 32},
+                                           IntervalCase{"32.4", 32}, IntervalCase{"32.5", 32}, IntervalCase{"32.6", -1},
+                                           IntervalCase{"33", -1}, IntervalCase{"-1", -1}, IntervalCase{"-0.5", 0},
+                                           IntervalCase{"99999", -1}, IntervalCase{"1E400", -1}));
 
-TEST(IntervalEntry, TheRefusalNamesTheLongestInterval) {
-    EXPECT_EQ(kRefreshInterval.outOfRangeMessage(), kOutOfRange);
-}
+TEST(IntervalEntry, TheRefusalNamesTheLongestInterval) { EXPECT_EQ(kRefreshInterval.outOfRangeMessage(), kOutOfRange); }
 
 // The timer's milliseconds hold at the bounds and beyond 32 s, where a 16-bit interval turned negative.
 struct MillisecondsCase {
@@ -77,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MillisecondsCase{"Minute33", kUpToAMinute, 33, true, 33000, kUpToAMinuteRefusal},
                       MillisecondsCase{"MinuteLongest", kUpToAMinute, 60, true, 60000, kUpToAMinuteRefusal},
                       MillisecondsCase{"MinuteAbove", kUpToAMinute, 61, false, 61000, kUpToAMinuteRefusal},
-                      MillisecondsCase{"MinuteLargestNumber", kUpToAMinute, 32767, false, 32767000, kUpToAMinuteRefusal}),
+                      MillisecondsCase{"MinuteLargestNumber", kUpToAMinute, 32767, false, 32767000,
+                                       kUpToAMinuteRefusal}),
     [](const ::testing::TestParamInfo<MillisecondsCase>& info) { return std::string(info.param.name); });
 
 // The settings as the dialog finds them, and what OK leaves behind.

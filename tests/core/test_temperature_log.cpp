@@ -63,10 +63,10 @@ TEST(LogDirectory, AFolderThatRefusesNewFilesGivesWayToTheFallback) {
         std::string fallback;
         std::string expected;
     };
-    for (const Case& c : {Case{folder, fallback, folder},
-                          Case{test::folderText(dir.path() / "missing"), fallback, fallback},
-                          Case{test::folderText(dir.path() / "plainfile"), fallback, fallback},
-                          Case{test::folderText(dir.path() / "missing"), "", test::folderText(dir.path() / "missing")}}) {
+    for (const Case& c :
+         {Case{folder, fallback, folder}, Case{test::folderText(dir.path() / "missing"), fallback, fallback},
+          Case{test::folderText(dir.path() / "plainfile"), fallback, fallback},
+          Case{test::folderText(dir.path() / "missing"), "", test::folderText(dir.path() / "missing")}}) {
         EXPECT_EQ(folderAcceptingFiles(c.preferred, c.fallback), c.expected) << c.preferred;
     }
     // the probe leaves nothing behind
@@ -255,13 +255,13 @@ TEST_P(TemperatureLogLost, TheNextRowGoesIntoANewFile) {
     EXPECT_FALSE(RenewLog(log, folder, clock));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, TemperatureLogLost,
-    ::testing::Values(LostFileCase{"Removed", deleteFile, "TempLog_5.3.2011_9_7_3.csv"},
-                      LostFileCase{"MovedAway", moveAway, "TempLog_5.3.2011_9_7_3.csv"},
-                      LostFileCase{"ReplacedByAnotherFile", replaceByAnother, "TempLog_5.3.2011_9_7_3(2).csv"},
-                      LostFileCase{"FolderRemoved", removeFolder, "TempLog_5.3.2011_9_7_3.csv"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, TemperatureLogLost,
+                         ::testing::Values(LostFileCase{"Removed", deleteFile, "TempLog_5.3.2011_9_7_3.csv"},
+                                           LostFileCase{"MovedAway", moveAway, "TempLog_5.3.2011_9_7_3.csv"},
+                                           LostFileCase{"ReplacedByAnotherFile", replaceByAnother,
+                                                        "TempLog_5.3.2011_9_7_3(2).csv"},
+                                           LostFileCase{"FolderRemoved", removeFolder, "TempLog_5.3.2011_9_7_3.csv"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TemperatureLogTest, AStopEndsALostLogForGood) {
     ASSERT_TRUE(StartLog(log, dir.str(), clock));

@@ -21,12 +21,13 @@ namespace {
 using test::CountingPump;
 using test::ScriptedPort;
 
-const std::string kReadFailed = "Es k\xF6" "nnen keine Werte von der Hardware geholt werden.";
-const std::string kSendFailed = "Es k\xF6" "nnen keine Werte an die Hardware geschickt werden.";
-const std::string kConfirmation =
-    "ACHTUNG!\rDas \xC4" "ndern von Werten kann die Anlage besch\xE4" "digen und die Funktion beeintr\xE4"
-    "chtigen\r\rTrotzdem speichern?";
-const std::string kPortError = "Fehler beim \xF6" "ffnen des COM-Ports";
+const std::string kReadFailed = "Es k\xF6nnen keine Werte von der Hardware geholt werden.";
+const std::string kSendFailed = "Es k\xF6nnen keine Werte an die Hardware geschickt werden.";
+const std::string kConfirmation = "ACHTUNG!\rDas \xC4ndern von Werten kann die Anlage besch\xE4"
+                                  "digen und die Funktion beeintr\xE4"
+                                  "chtigen\r\rTrotzdem speichern?";
+const std::string kPortError = "Fehler beim \xF6"
+                               "ffnen des COM-Ports";
 const std::string kSent = "Einstellungen gesendet";
 
 constexpr std::int64_t kSilentReceive = 1000 + 98999;  // ReceiveAnswer's pumps when nothing arrives
@@ -49,7 +50,7 @@ public:
     std::string startStop;
     std::string type;
     MessageAnswer confirmationAnswer = MessageAnswer::Yes;
-    std::function<void(int)> onChange;          // the dialog's Change handling of a member
+    std::function<void(int)> onChange;              // the dialog's Change handling of a member
     std::function<void(const Message&)> onMessage;  // runs while the box is up
 
     std::vector<Message> messages;
@@ -324,11 +325,12 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 class SendingCheckTest : public ::testing::TestWithParam<CheckCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, SendingCheckTest,
-                         ::testing::Values(CheckCase{"Heater", &kHeaterTable, "Start/Stop muss ausgew\xE4" "hlt sein"},
+                         ::testing::Values(CheckCase{"Heater", &kHeaterTable, "Start/Stop muss ausgew\xE4hlt sein"},
                                            CheckCase{"Controller", &kControllerTable,
-                                                     "Es muss ein Reglertyp ausgew\xE4" "hlt werden."},
+                                                     "Es muss ein Reglertyp ausgew\xE4hlt werden."},
                                            CheckCase{"Storage", &kStorageTable,
-                                                     "Der Minimalwert kann nicht gr\xF6\xDF" "er sein als der "
+                                                     "Der Minimalwert kann nicht gr\xF6\xDF"
+                                                     "er sein als der "
                                                      "Maximalwert."}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -402,7 +404,7 @@ TEST_P(SendingTest, FlaggedFieldsGoOutInOrderWithoutLineEndsEachFollowedByThreeP
     passCheck(rig);
     const bool storage = &rig.table == &kStorageTable;
     if (&rig.table != &kHeaterTable) rig.view.startStop = "";  // the writes alone; the heater needs a choice
-    rig.view.fields[0] = "2\r";  // a line end left in the text never travels
+    rig.view.fields[0] = "2\r";                                // a line end left in the text never travels
     // An empty field goes out as prefix, tag and one blank; the tank's band check needs a maximum.
     rig.view.fields[1] = storage ? "9\n" : "";
     rig.procedure.markChanged(1);
@@ -562,8 +564,7 @@ TEST(HeaterStartUp, OneAttemptAnsweredOrNotThenTheNoticeAndTheDialogCloses) {
         EXPECT_EQ(rig.procedure.startUp(), AfterPass::Close);
 
         EXPECT_EQ(rig.com.messages, std::vector<std::string>{"1: anlauf"});
-        EXPECT_EQ(rig.pump.count(),
-                  3000 + sendPumps("1: anlauf") + 100 + (silent ? kSilentReceive : kPromptReceive));
+        EXPECT_EQ(rig.pump.count(), 3000 + sendPumps("1: anlauf") + 100 + (silent ? kSilentReceive : kPromptReceive));
         EXPECT_EQ(rig.view.bar, std::vector<float>{100.0f});
         EXPECT_EQ(rig.view.events, (std::vector<std::string>{"open progress", "close progress", "message " + kSent}));
         EXPECT_EQ(rig.view.messages[0].icon, MessageIcon::None);

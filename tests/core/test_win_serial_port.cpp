@@ -43,8 +43,8 @@ bool isTemperatureAnswer(const std::string& answer) {
     if (answer.size() < 2 || answer.back() != '\r') return false;
     const std::size_t start = answer.front() == '-' ? 1 : 0;
     const std::string number = answer.substr(start, answer.size() - 1 - start);
-    return !number.empty() && number.find_first_not_of("0123456789.") == std::string::npos &&
-           number.front() != '.' && number.back() != '.';
+    return !number.empty() && number.find_first_not_of("0123456789.") == std::string::npos && number.front() != '.' &&
+           number.back() != '.';
 }
 
 class WinSerialPortTest : public ::testing::Test {
@@ -139,38 +139,51 @@ TEST_P(WinSerialPortMisuse, FailsAsThePortRulesSay) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, WinSerialPortMisuse,
     ::testing::Values(
-        MisuseCase{"UnmappedNumber", [](WinSerialPort& p, std::int16_t) {
+        MisuseCase{"UnmappedNumber",
+                   [](WinSerialPort& p, std::int16_t) {
                        p.setCommPort(kUnmappedCom);
                        return p.open();
-                   }, PortError::NoDevice},
-        MisuseCase{"NumberZero", [](WinSerialPort& p, std::int16_t) {
+                   },
+                   PortError::NoDevice},
+        MisuseCase{"NumberZero",
+                   [](WinSerialPort& p, std::int16_t) {
                        p.setCommPort(0);
                        return p.open();
-                   }, PortError::NoDevice},
-        MisuseCase{"OpenTwice", [](WinSerialPort& p, std::int16_t n) {
+                   },
+                   PortError::NoDevice},
+        MisuseCase{"OpenTwice",
+                   [](WinSerialPort& p, std::int16_t n) {
                        p.setCommPort(n);
                        p.open();
                        return p.open();
-                   }, PortError::AlreadyOpen},
-        MisuseCase{"NumberWhileOpen", [](WinSerialPort& p, std::int16_t n) {
+                   },
+                   PortError::AlreadyOpen},
+        MisuseCase{"NumberWhileOpen",
+                   [](WinSerialPort& p, std::int16_t n) {
                        p.setCommPort(n);
                        p.open();
                        return p.setCommPort(kUnmappedCom);
-                   }, PortError::AlreadyOpen},
+                   },
+                   PortError::AlreadyOpen},
         MisuseCase{"CloseClosed", [](WinSerialPort& p, std::int16_t) { return p.close(); }, PortError::NotOpen},
         MisuseCase{"WriteClosed", [](WinSerialPort& p, std::int16_t) { return p.write("x"); }, PortError::NotOpen},
-        MisuseCase{"DiscardClosed", [](WinSerialPort& p, std::int16_t) { return p.discardInput(); }, PortError::NotOpen},
-        MisuseCase{"ReadClosed", [](WinSerialPort& p, std::int16_t) {
+        MisuseCase{"DiscardClosed", [](WinSerialPort& p, std::int16_t) { return p.discardInput(); },
+                   PortError::NotOpen},
+        MisuseCase{"ReadClosed",
+                   [](WinSerialPort& p, std::int16_t) {
                        std::string r;
                        return p.read(r);
-                   }, PortError::NotOpen},
+                   },
+                   PortError::NotOpen},
         MisuseCase{"UnknownParity", [](WinSerialPort& p, std::int16_t) { return p.setSettings("19200,X,8,1"); },
                    PortError::InvalidArgument},
-        MisuseCase{"SettingsWhileOpen", [](WinSerialPort& p, std::int16_t n) {
+        MisuseCase{"SettingsWhileOpen",
+                   [](WinSerialPort& p, std::int16_t n) {
                        p.setCommPort(n);
                        p.open();
                        return p.setSettings("9600,E,7,2");
-                   }, PortError::None},
+                   },
+                   PortError::None},
         MisuseCase{"UnknownHandshake", [](WinSerialPort& p, std::int16_t) { return p.setHandshaking(4); },
                    PortError::InvalidArgument},
         MisuseCase{"NegativeInputLen", [](WinSerialPort& p, std::int16_t) { return p.setInputLen(-1); },
@@ -195,9 +208,9 @@ TEST(WinSerialPortErrors, OpenFailuresMapToThePortErrors) {
         unsigned long win32;
         PortError expected;
     };
-    for (const Case& c : {Case{ERROR_FILE_NOT_FOUND, PortError::NoDevice}, Case{ERROR_PATH_NOT_FOUND, PortError::NoDevice},
-                          Case{ERROR_ACCESS_DENIED, PortError::Busy}, Case{ERROR_SHARING_VIOLATION, PortError::Busy},
-                          Case{ERROR_GEN_FAILURE, PortError::Io}}) {
+    for (const Case& c : {Case{ERROR_FILE_NOT_FOUND, PortError::NoDevice},
+                          Case{ERROR_PATH_NOT_FOUND, PortError::NoDevice}, Case{ERROR_ACCESS_DENIED, PortError::Busy},
+                          Case{ERROR_SHARING_VIOLATION, PortError::Busy}, Case{ERROR_GEN_FAILURE, PortError::Io}}) {
         EXPECT_EQ(comOpenFailure(c.win32), c.expected) << c.win32;
     }
 }

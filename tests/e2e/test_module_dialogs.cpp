@@ -27,10 +27,10 @@
 using namespace vemro;
 
 // The messages the plant has received since the last look are `expected`, once it has logged as many.
-#define COMPARE_RECEIVED(expected)                                  \
-    do {                                                            \
-        const QStringList wanted = (expected);                      \
-        QCOMPARE(receivedNew(wanted.size()), wanted);               \
+#define COMPARE_RECEIVED(expected)                    \
+    do {                                              \
+        const QStringList wanted = (expected);        \
+        QCOMPARE(receivedNew(wanted.size()), wanted); \
     } while (false)
 
 namespace {
@@ -39,11 +39,11 @@ namespace {
 constexpr qint64 kPlantLogLimitMs = 30000;
 
 const std::string kSent = "Einstellungen gesendet";
-const std::string kConfirmation =
-    "ACHTUNG!\rDas \xC4" "ndern von Werten kann die Anlage besch\xE4" "digen und die Funktion beeintr\xE4"
-    "chtigen\r\rTrotzdem speichern?";
-const std::string kReadFailed = "Es k\xF6" "nnen keine Werte von der Hardware geholt werden.";
-const std::string kSendFailed = "Es k\xF6" "nnen keine Werte an die Hardware geschickt werden.";
+const std::string kConfirmation = "ACHTUNG!\rDas \xC4ndern von Werten kann die Anlage besch\xE4"
+                                  "digen und die Funktion beeintr\xE4"
+                                  "chtigen\r\rTrotzdem speichern?";
+const std::string kReadFailed = "Es k\xF6nnen keine Werte von der Hardware geholt werden.";
+const std::string kSendFailed = "Es k\xF6nnen keine Werte an die Hardware geschickt werden.";
 
 struct Exchange {
     QString kind;  // "RX" (a message the plant received) or "TX" (an answer it sent)
@@ -195,8 +195,8 @@ private slots:
         QVERIFY(d);
         QVERIFY(d->isVisible());
         std::vector<Exchange> read = newExchanges();
-        const QStringList tags{"gluehzeit", "zuendzeit", "zuendstufe", "zuendtemp", "brennstufe",
-                               "brenntemp", "einwurfzeit", "pellets", "restarttemp", "vref"};
+        const QStringList tags{"gluehzeit", "zuendzeit",   "zuendstufe", "zuendtemp",   "brennstufe",
+                               "brenntemp", "einwurfzeit", "pellets",    "restarttemp", "vref"};
         QStringList queries;
         for (const QString& tag : tags) queries << "1: " + tag + " ?";
         QCOMPARE(received(read), queries);
@@ -337,7 +337,8 @@ private slots:
             tickInThePass();
             trigger("mnu_speicher");
             QVERIFY(dialog("frmSpeicher"));
-            passMessages << "1: minkesseltemp ?" << "1: maxkesseltemp ?";
+            passMessages << "1: minkesseltemp ?"
+                         << "1: maxkesseltemp ?";
         }
         QVERIFY(ticked);
         COMPARE_RECEIVED(passMessages);
@@ -380,7 +381,8 @@ private slots:
         QTest::addColumn<QByteArray>("passMessage");  // Windows-1252
         QTest::addColumn<int>("writes");
         QTest::newRow("module answers") << QStringList{} << QByteArray::fromStdString(kSent) << 1;
-        QTest::newRow("module falls silent") << QStringList{"--silent-after", "2"} << QByteArray::fromStdString(kSendFailed) << 5;
+        QTest::newRow("module falls silent")
+            << QStringList{"--silent-after", "2"} << QByteArray::fromStdString(kSendFailed) << 5;
     }
 
     void quitDuringASendingPassLetsItFinish() {

@@ -88,9 +88,7 @@ private:
 
     QString caption(const char* name) const { return window_->findChild<QLabel*>(QLatin1String(name))->text(); }
 
-    QColor indicator() const {
-        return window_->findChild<ui::Panel*>(QStringLiteral("pic_aktualisieren"))->color();
-    }
+    QColor indicator() const { return window_->findChild<ui::Panel*>(QStringLiteral("pic_aktualisieren"))->color(); }
 
     // The lines of the one log file in the log folder; empty when there is none.
     QStringList logLines() const {
@@ -243,9 +241,9 @@ private slots:
         QProcess convert;
         convert.setProcessChannelMode(QProcess::ForwardedChannels);
         vemro::test::endWithTest(convert);
-        convert.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(out.filePath("profile")).toString(),
-                                "--headless", "--infilter=CSV:59,34,1,1,,1031", "--convert-to", "fods", "--outdir",
-                                out.path(), log});
+        convert.start(soffice,
+                      {"-env:UserInstallation=" + QUrl::fromLocalFile(out.filePath("profile")).toString(), "--headless",
+                       "--infilter=CSV:59,34,1,1,,1031", "--convert-to", "fods", "--outdir", out.path(), log});
         QVERIFY(convert.waitForFinished(300000));
         QCOMPARE(convert.exitCode(), 0);
         const QList<QStringList> cells = sheetCells(out.filePath(QFileInfo(log).completeBaseName() + ".fods"));

@@ -41,7 +41,9 @@ constexpr std::int16_t kCom = 7;
 // The other end of the line: the master side of a raw pseudo-terminal.
 class PtyPeer : public vemro::test::RawPty {
 public:
-    void send(const std::string& bytes) const { QCOMPARE(::write(master(), bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void send(const std::string& bytes) const {
+        QCOMPARE(::write(master(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
     // Everything that has arrived, waiting up to `quietMs` for more after the last byte.
     std::string receive(int quietMs = 50) const {
         std::string received;
@@ -173,8 +175,8 @@ private slots:
         QFETCH(QString, seconds);
         QFETCH(bool, inTime);
         // A plant this slow keeps the room at its starting 18.0 degrees for the whole test.
-        vemro::test::SimulatedPlant plant({"--heater-address", "1", "--controller-address", "2", "--speed", "0.001",
-                                           "--trickle", seconds});
+        vemro::test::SimulatedPlant plant(
+            {"--heater-address", "1", "--controller-address", "2", "--speed", "0.001", "--trickle", seconds});
         QVERIFY(!plant.device().isEmpty());
         QtSerialPort com;
         com.setDeviceMap({{kCom, plant.device().toStdString()}}, {});
@@ -348,8 +350,8 @@ private slots:
         QTest::newRow("not found") << QSerialPort::DeviceNotFoundError << false << PortError::NoDevice;
         QTest::newRow("locked by another program") << QSerialPort::PermissionError << true << PortError::Busy;
         QTest::newRow("no right to the device") << QSerialPort::PermissionError << false << PortError::NoPermission;
-        QTest::newRow("unsupported settings") << QSerialPort::UnsupportedOperationError << true
-                                              << PortError::InvalidArgument;
+        QTest::newRow("unsupported settings")
+            << QSerialPort::UnsupportedOperationError << true << PortError::InvalidArgument;
         QTest::newRow("anything else") << QSerialPort::UnknownError << true << PortError::Io;
     }
     void openFailureMapping() {

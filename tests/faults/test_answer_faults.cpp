@@ -9,8 +9,8 @@
 
 using namespace vemro;
 using test::FaultRig;
-using test::Shown;
 using test::kRed;
+using test::Shown;
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "core/monitor/PollingCycle.h"
 
 using namespace vemro;
+using test::child;
 using test::FaultPlant;
 using test::FaultRig;
-using test::Shown;
-using test::kRed;
-using test::kNone;
 using test::kHeaterFields;
-using test::child;
+using test::kNone;
+using test::kRed;
+using test::Shown;
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 using namespace vemro;
 using test::FaultRig;
-using test::Shown;
 using test::kNone;
+using test::Shown;
 
 namespace {
 
@@ -118,9 +118,8 @@ private slots:
             test::Unprivileged user;
             if (!user.active()) {
                 count_.skip();
-                QSKIP(
-                    "running as root, which cannot give up its rights here: a read-only folder cannot be "
-                    "tried");
+                QSKIP("running as root, which cannot give up its rights here: a read-only folder cannot be "
+                      "tried");
             }
             for (int cycle = 0; cycle < 2; ++cycle) {
                 cyclePollsAndShows({startFailed("keine Berechtigung")});
@@ -145,7 +144,8 @@ private slots:
         QFETCH(int, room);
         QFETCH(bool, atStart);
         // The limit plays the full disk, and the reason names the limit.
-        const Shown shown = atStart ? startFailed("Grenze der Dateigr\xF6\xDF" "e erreicht")
+        const Shown shown = atStart ? startFailed("Grenze der Dateigr\xF6\xDF"
+                                                  "e erreicht")
                                     : Shown{kLogWriteFailedMessage, MessageIcon::Warning};
         FaultRig& rig = *rig_;
         QVERIFY(rig.start());

@@ -15,13 +15,13 @@
 #include "core/monitor/PollingCycle.h"
 
 using namespace vemro;
+using test::child;
 using test::FaultPlant;
 using test::FaultRig;
-using test::Shown;
-using test::kRed;
-using test::kNone;
 using test::kHeaterFields;
-using test::child;
+using test::kNone;
+using test::kRed;
+using test::Shown;
 
 class TestPortFaults : public test::FaultTest {
     Q_OBJECT
@@ -139,9 +139,8 @@ private slots:
             test::Unprivileged user;
             if (!user.active()) {
                 count_.skip();
-                QSKIP(
-                    "running as root, which cannot give up its rights here: a device without permission "
-                    "cannot be tried");
+                QSKIP("running as root, which cannot give up its rights here: a device without permission "
+                      "cannot be tried");
             }
             QVERIFY(::access(device.c_str(), R_OK) != 0);
             cycleMeetsAPortThatDoesNotOpen();

@@ -18,9 +18,9 @@
 
 using namespace vemro;
 using test::FaultRig;
-using test::Shown;
-using test::kRed;
 using test::kNone;
+using test::kRed;
+using test::Shown;
 
 namespace {
 

@@ -401,19 +401,19 @@ private slots:
         QTest::addColumn<QStringList>("labels");
         QTest::newRow("every 10 s") << QList<int>{10} << 12
                                     << QStringList{"06:00:00", "06:00:30", "06:01:00", "06:01:30"};
-        QTest::newRow("a pause of an hour") << QList<int>{1, 1, 1, 1, 1, 3595, 1, 1, 1, 1, 1} << 12
-                                            << QStringList{"06:00", "07:00"};
+        QTest::newRow("a pause of an hour")
+            << QList<int>{1, 1, 1, 1, 1, 3595, 1, 1, 1, 1, 1} << 12 << QStringList{"06:00", "07:00"};
         // 06:10 to 06:30 fall into a pause and onto the sample after it, at 06:39:58, which would crowd
         // the tick of 06:40 on the next sample.
-        QTest::newRow("a pause after ten minutes") << (QList<int>(299, 2) << 1800 << QList<int>(300, 2)) << 600
-                                                   << QStringList{"06:00", "06:40"};
-        QTest::newRow("over midnight")
-            << QList<int>{1800} << 40
-            << QStringList{"22.12.\n06:00", "22.12.\n12:00", "22.12.\n18:00", "23.12.\n00:00"};
-        QTest::newRow("a month, on Mondays") << QList<int>{3600} << 24 * 30
-                                             << QStringList{"29.12.2025", "05.01.2026", "12.01.2026", "19.01.2026"};
-        QTest::newRow("a year, by quarters") << QList<int>{86400} << 365
-                                             << QStringList{"01.01.2026", "01.04.2026", "01.07.2026", "01.10.2026"};
+        QTest::newRow("a pause after ten minutes")
+            << (QList<int>(299, 2) << 1800 << QList<int>(300, 2)) << 600 << QStringList{"06:00", "06:40"};
+        QTest::newRow("over midnight") << QList<int>{1800} << 40
+                                       << QStringList{"22.12.\n06:00", "22.12.\n12:00", "22.12.\n18:00",
+                                                      "23.12.\n00:00"};
+        QTest::newRow("a month, on Mondays")
+            << QList<int>{3600} << 24 * 30 << QStringList{"29.12.2025", "05.01.2026", "12.01.2026", "19.01.2026"};
+        QTest::newRow("a year, by quarters")
+            << QList<int>{86400} << 365 << QStringList{"01.01.2026", "01.04.2026", "01.07.2026", "01.10.2026"};
     }
 
     void theAxisShowsMeasurementsOrClockTime() {

@@ -23,10 +23,10 @@ using vemro::ui::twips;
 namespace {
 
 const std::string kSent = "Einstellungen gesendet";
-const std::string kNoType = "Es muss ein Reglertyp ausgew\xE4" "hlt werden.";
-const std::string kConfirmation =
-    "ACHTUNG!\rDas \xC4" "ndern von Werten kann die Anlage besch\xE4" "digen und die Funktion beeintr\xE4"
-    "chtigen\r\rTrotzdem speichern?";
+const std::string kNoType = "Es muss ein Reglertyp ausgew\xE4hlt werden.";
+const std::string kConfirmation = "ACHTUNG!\rDas \xC4ndern von Werten kann die Anlage besch\xE4"
+                                  "digen und die Funktion beeintr\xE4"
+                                  "chtigen\r\rTrotzdem speichern?";
 
 const std::map<std::string, std::string> kModule{
     {"kfaktor", "1.5"}, {"hysterese", "0.5"}, {"vref", "2.5"}, {"reglertyp", "1"}};
@@ -78,17 +78,17 @@ void ControllerDialogTest::layout_data() {
     const QString w = "frmRegler";
     layoutRow("frame_pregler", w, {0, 0, 4215, 855}, "P-Regler");
     layoutRow("chk_pregler", "frame_pregler", {240, 400, 1575, 255}, "P-Regler Aktiv");
-    layoutRow("lbl_kfaktor", "frame_pregler", {2400, 405, 735, 255}, "K-Faktor:",
-        QString::fromUtf8("Verstärkungsfaktor im Regler"));
+    layoutRow("lbl_kfaktor", "frame_pregler", {2400, 405, 735, 255},
+              "K-Faktor:", QString::fromUtf8("Verstärkungsfaktor im Regler"));
     layoutRow("txt_einstellung_0", "frame_pregler", {3120, 360, 855, 285}, "", {}, "kfaktor");
     layoutRow("frame_zweipunktregler", w, {0, 960, 4215, 855}, "2-Punkt-Regler");
     layoutRow("chk_zpregler", "frame_zweipunktregler", {240, 400, 1815, 255}, "2-Punkt-Regler Aktiv");
-    layoutRow("lbl_hysterese", "frame_zweipunktregler", {2280, 405, 735, 255}, "Hysterese:",
-        "Schaltabstand des 2-Punkt-Reglers um die Solltemperatur");
+    layoutRow("lbl_hysterese", "frame_zweipunktregler", {2280, 405, 735, 255},
+              "Hysterese:", "Schaltabstand des 2-Punkt-Reglers um die Solltemperatur");
     layoutRow("txt_einstellung_1", "frame_zweipunktregler", {3120, 360, 855, 285}, "", {}, "hysterese");
     layoutRow("frame_erweitert", w, {0, 1920, 4215, 735}, "Erweiterte Einstellungen");
-    layoutRow("lbl_referenzspannung", "frame_erweitert", {720, 285, 1455, 255}, "Referenzspannung:",
-        "Referenzspannung des Reglermoduls");
+    layoutRow("lbl_referenzspannung", "frame_erweitert", {720, 285, 1455, 255},
+              "Referenzspannung:", "Referenzspannung des Reglermoduls");
     layoutRow("txt_einstellung_2", "frame_erweitert", {2160, 240, 855, 285}, "", {}, "vref");
     layoutRow("frame_modul", w, {0, 2760, 4215, 855}, "Modul");
     layoutRow("opt_start", "frame_modul", {1320, 360, 735, 255}, "Start", {}, "start");
@@ -150,14 +150,16 @@ void ControllerDialogTest::ctrlReveal() {
 void ControllerDialogTest::keyboardOrder_data() {
     QTest::addColumn<bool>("revealed");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("advanced shown") << true
-                                    << QStringList{"chk_pregler", "txt_einstellung_0", "chk_zpregler",
-                                                   "txt_einstellung_1", "txt_einstellung_2", "opt_start",
-                                                   "opt_stop", "cmd_ok", "cmd_abbrechen", "chk_pregler"};
-    QTest::newRow("advanced hidden") << false
-                                     << QStringList{"chk_pregler", "txt_einstellung_0", "chk_zpregler",
-                                                    "txt_einstellung_1", "opt_start", "opt_stop", "cmd_ok",
-                                                    "cmd_abbrechen", "chk_pregler"};
+    QTest::newRow("advanced shown") << true << QStringList{"chk_pregler",       "txt_einstellung_0",
+                                                           "chk_zpregler",      "txt_einstellung_1",
+                                                           "txt_einstellung_2", "opt_start",
+                                                           "opt_stop",          "cmd_ok",
+                                                           "cmd_abbrechen",     "chk_pregler"};
+    QTest::newRow("advanced hidden") << false << QStringList{"chk_pregler",  "txt_einstellung_0",
+                                                             "chk_zpregler", "txt_einstellung_1",
+                                                             "opt_start",    "opt_stop",
+                                                             "cmd_ok",       "cmd_abbrechen",
+                                                             "chk_pregler"};
 }
 
 void ControllerDialogTest::keyboardOrder() {
@@ -191,15 +193,24 @@ void ControllerDialogTest::typeBoxes_data() {
     QTest::addColumn<bool>("pChecked");
     QTest::addColumn<bool>("zChecked");
     QTest::addColumn<bool>("flag4");
-    QTest::newRow("click P") << "mP" << "k" << true << false << true;
-    QTest::newRow("click Z") << "mZ" << "z" << false << true << true;
-    QTest::newRow("click P twice") << "mP mP" << "" << false << false << true;
-    QTest::newRow("click P, then Z") << "mP mZ" << "z" << false << true << true;
-    QTest::newRow("right button on P") << "rP" << "" << false << false << true;
-    QTest::newRow("right button on checked P") << "mP rP" << "k" << true << false << true;
-    QTest::newRow("Space on P") << "kP" << "" << true << false << false;
-    QTest::newRow("click P, Space on Z") << "mP kZ" << "k" << true << true << true;
-    QTest::newRow("click P, Space on P") << "mP kP" << "k" << false << false << true;
+    QTest::newRow("click P") << "mP"
+                             << "k" << true << false << true;
+    QTest::newRow("click Z") << "mZ"
+                             << "z" << false << true << true;
+    QTest::newRow("click P twice") << "mP mP"
+                                   << "" << false << false << true;
+    QTest::newRow("click P, then Z") << "mP mZ"
+                                     << "z" << false << true << true;
+    QTest::newRow("right button on P") << "rP"
+                                       << "" << false << false << true;
+    QTest::newRow("right button on checked P") << "mP rP"
+                                               << "k" << true << false << true;
+    QTest::newRow("Space on P") << "kP"
+                                << "" << true << false << false;
+    QTest::newRow("click P, Space on Z") << "mP kZ"
+                                         << "k" << true << true << true;
+    QTest::newRow("click P, Space on P") << "mP kP"
+                                         << "k" << false << false << true;
 }
 
 void ControllerDialogTest::typeBoxes() {
@@ -272,8 +283,8 @@ void ControllerDialogTest::sendsTheMarkedFieldsAndTheStartStopRequest() {
     DialogHarness h;
     h.values = kModule;
     TestDialog<frmRegler> d(openDialog(h));
-    QCOMPARE(h.messagesSent(), (std::vector<std::string>{"2: kfaktor ?", "2: hysterese ?", "2: vref ?",
-                                                         "2: reglertyp ?"}));
+    QCOMPARE(h.messagesSent(),
+             (std::vector<std::string>{"2: kfaktor ?", "2: hysterese ?", "2: vref ?", "2: reglertyp ?"}));
     const std::size_t afterRead = h.port.messages.size();
     // The module reported "1", so the two-point box shows checked; the user chooses the P controller.
     QVERIFY(zweipunkt(d.get())->isChecked());

@@ -36,21 +36,21 @@ void CtrlKeyWatcherTest::followsTheEvents() {
     QWidget target;
     for (QChar e : events) {
         switch (e.toLatin1()) {
-        case 'p': QTest::keyPress(&target, Qt::Key_Control, Qt::ControlModifier); break;
-        case 'r': QTest::keyRelease(&target, Qt::Key_Control); break;
-        case 'P': {
-            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, QString(), true);
-            QApplication::sendEvent(&target, &repeat);
-            break;
-        }
-        case 'R': {
-            QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, QString(), true);
-            QApplication::sendEvent(&target, &repeat);
-            break;
-        }
-        case 'c': QTest::mouseClick(&target, Qt::LeftButton, Qt::ControlModifier); break;
-        case 'n': QTest::mouseClick(&target, Qt::LeftButton, Qt::NoModifier); break;
-        case 'q': watcher.query(); break;
+            case 'p': QTest::keyPress(&target, Qt::Key_Control, Qt::ControlModifier); break;
+            case 'r': QTest::keyRelease(&target, Qt::Key_Control); break;
+            case 'P': {
+                QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, QString(), true);
+                QApplication::sendEvent(&target, &repeat);
+                break;
+            }
+            case 'R': {
+                QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, QString(), true);
+                QApplication::sendEvent(&target, &repeat);
+                break;
+            }
+            case 'c': QTest::mouseClick(&target, Qt::LeftButton, Qt::ControlModifier); break;
+            case 'n': QTest::mouseClick(&target, Qt::LeftButton, Qt::NoModifier); break;
+            case 'q': watcher.query(); break;
         }
     }
     QCOMPARE(int(watcher.query()), state);

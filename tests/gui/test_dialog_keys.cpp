@@ -33,8 +33,8 @@ public:
         settings_.ComPortNumber = 4;
         settings_.PortSettings = "19200,N,8,1";
         if (which == "settings") {
-            settingsDialog_ = std::make_unique<frmEinstellungen>(
-                settings_, settingsPort_, [this](int ms) { intervals_.push_back(ms); });
+            settingsDialog_ = std::make_unique<frmEinstellungen>(settings_, settingsPort_,
+                                                                 [this](int ms) { intervals_.push_back(ms); });
             dialog_ = settingsDialog_.get();
         } else if (which == "info") {
             info_ = std::make_unique<frmInfo>(settings_);
@@ -116,7 +116,8 @@ void keyRows(std::initializer_list<KeyRow> rows, std::initializer_list<Qt::Key> 
     QTest::addColumn<int>("key");
     for (Qt::Key key : keys) {
         const char* k = key == Qt::Key_Return ? "Return" : key == Qt::Key_Enter ? "keypad Enter" : "Space";
-        for (const KeyRow& r : rows) QTest::addRow("%s, %s, %s", r.dialog, r.what, k) << r.dialog << r.control << int(key);
+        for (const KeyRow& r : rows)
+            QTest::addRow("%s, %s, %s", r.dialog, r.what, k) << r.dialog << r.control << int(key);
     }
 }
 
@@ -205,14 +206,22 @@ private slots:
     void escapeIsTheCloseBox_data() {
         QTest::addColumn<QString>("which");
         QTest::addColumn<QString>("control");
-        QTest::newRow("settings, port list") << "settings" << "cmb_comports";
-        QTest::newRow("settings, interval") << "settings" << "txt_reloadtime";
-        QTest::newRow("settings, OK") << "settings" << "cmd_ok";
-        QTest::newRow("heater, field") << "heater" << "txt_einstellung_0";
-        QTest::newRow("heater, OK") << "heater" << "cmd_ok";
-        QTest::newRow("controller, type box") << "controller" << "chk_zpregler";
-        QTest::newRow("storage, field") << "storage" << "txt_einstellung_0";
-        QTest::newRow("info") << "info" << "";
+        QTest::newRow("settings, port list") << "settings"
+                                             << "cmb_comports";
+        QTest::newRow("settings, interval") << "settings"
+                                            << "txt_reloadtime";
+        QTest::newRow("settings, OK") << "settings"
+                                      << "cmd_ok";
+        QTest::newRow("heater, field") << "heater"
+                                       << "txt_einstellung_0";
+        QTest::newRow("heater, OK") << "heater"
+                                    << "cmd_ok";
+        QTest::newRow("controller, type box") << "controller"
+                                              << "chk_zpregler";
+        QTest::newRow("storage, field") << "storage"
+                                        << "txt_einstellung_0";
+        QTest::newRow("info") << "info"
+                              << "";
     }
 
     void escapeIsTheCloseBox() {

@@ -25,14 +25,13 @@ using vemro::ui::twips;
 namespace {
 
 const std::string kSent = "Einstellungen gesendet";
-const std::string kConfirmation =
-    "ACHTUNG!\rDas \xC4" "ndern von Werten kann die Anlage besch\xE4" "digen und die Funktion beeintr\xE4"
-    "chtigen\r\rTrotzdem speichern?";
+const std::string kConfirmation = "ACHTUNG!\rDas \xC4ndern von Werten kann die Anlage besch\xE4"
+                                  "digen und die Funktion beeintr\xE4"
+                                  "chtigen\r\rTrotzdem speichern?";
 
 const std::map<std::string, std::string> kModule{
-    {"gluehzeit", "30"},  {"zuendzeit", "120"}, {"zuendstufe", "3"}, {"zuendtemp", "22"},
-    {"brennstufe", "5"},  {"brenntemp", "65"},  {"einwurfzeit", "8"}, {"pellets", "40"},
-    {"restarttemp", "50"}, {"vref", "2.5"}};
+    {"gluehzeit", "30"}, {"zuendzeit", "120"}, {"zuendstufe", "3"}, {"zuendtemp", "22"},   {"brennstufe", "5"},
+    {"brenntemp", "65"}, {"einwurfzeit", "8"}, {"pellets", "40"},   {"restarttemp", "50"}, {"vref", "2.5"}};
 
 frmHeizung* newDialog(DialogHarness& h) { return new frmHeizung(h.settings, h.shared, h.pump, h.ctrlKeys); }
 
@@ -95,25 +94,25 @@ void HeaterDialogTest::layout_data() {
     layoutRow("cmd_anlauf", "frame_modul", {2160, 360, 1575, 255}, "Heizung starten", {}, "anlauf");
 
     layoutRow("lbl_gluehzeit", "frame_zuendung", {120, 405, 735, 255}, u"Glühzeit:"_s,
-        u"Zeit zum \"Vorglühen\" der Glühkerze"_s);
+              u"Zeit zum \"Vorglühen\" der Glühkerze"_s);
     layoutRow("lbl_zuendzeit", "frame_zuendung", {2400, 405, 735, 255}, u"Zündzeit:"_s,
-        u"Zeit zum Entzünden der Pellets nach ein Einwurf"_s);
+              u"Zeit zum Entzünden der Pellets nach ein Einwurf"_s);
     layoutRow("lbl_zuendstufe", "frame_zuendung", {2400, 765, 855, 255}, u"Zündstufe:"_s,
-        u"Gebläsestufe zum Zünden der Heizung"_s);
+              u"Gebläsestufe zum Zünden der Heizung"_s);
     layoutRow("lbl_zuendtemp", "frame_zuendung", {2400, 1125, 855, 255}, u"Zündtemp:"_s,
-        u"Temperatur ab die der Zündvorgang abgeschlossen ist"_s);
-    layoutRow("lbl_brennstufe", "frame_brennen", {120, 405, 855, 255}, "Brennstufe:",
-        u"Gebläsestufe während des Brennvorgangs"_s);
-    layoutRow("lbl_brenntemp", "frame_brennen", {2400, 405, 855, 255}, "Brenntemp:",
-        u"Temperatur des Brenners während des Brennvorgangs"_s);
-    layoutRow("lbl_einwurfzeit", "frame_brennen", {120, 765, 855, 255}, "Einwurfzeit:",
-        u"Dauer eines Pelleteinwurfs während des Brennvorgangs"_s);
-    layoutRow("lbl_pelletszeit", "frame_brennen", {2400, 765, 855, 255}, "Pelletszeit:",
-        u"Zeit zum Entzünden der Pellets nach ein Einwurf"_s);
-    layoutRow("lbl_restarttemp", "frame_neustart", {840, 285, 975, 255}, "Neustarttemp:",
-        "Temperatur, unter der die Heizung neu gestartet wird");
-    layoutRow("lbl_referenzspannung", "frame_erweitert", {720, 285, 1455, 255}, "Referenzspannung:",
-        "Referenzspannung des Heizungsmoduls");
+              u"Temperatur ab die der Zündvorgang abgeschlossen ist"_s);
+    layoutRow("lbl_brennstufe", "frame_brennen", {120, 405, 855, 255},
+              "Brennstufe:", u"Gebläsestufe während des Brennvorgangs"_s);
+    layoutRow("lbl_brenntemp", "frame_brennen", {2400, 405, 855, 255},
+              "Brenntemp:", u"Temperatur des Brenners während des Brennvorgangs"_s);
+    layoutRow("lbl_einwurfzeit", "frame_brennen", {120, 765, 855, 255},
+              "Einwurfzeit:", u"Dauer eines Pelleteinwurfs während des Brennvorgangs"_s);
+    layoutRow("lbl_pelletszeit", "frame_brennen", {2400, 765, 855, 255},
+              "Pelletszeit:", u"Zeit zum Entzünden der Pellets nach ein Einwurf"_s);
+    layoutRow("lbl_restarttemp", "frame_neustart", {840, 285, 975, 255},
+              "Neustarttemp:", "Temperatur, unter der die Heizung neu gestartet wird");
+    layoutRow("lbl_referenzspannung", "frame_erweitert", {720, 285, 1455, 255},
+              "Referenzspannung:", "Referenzspannung des Heizungsmoduls");
 
     layoutRow("txt_einstellung_0", "frame_zuendung", {960, 360, 855, 285}, "", {}, "gluehzeit");
     layoutRow("txt_einstellung_1", "frame_zuendung", {3240, 360, 855, 285}, "", {}, "zuendzeit");
@@ -322,7 +321,7 @@ void HeaterDialogTest::startStopMustBeChosen() {
     const int opens = h.port.opens;
     QTest::keyClicks(d->field(0), "7");
     child<QPushButton>(d.get(), "cmd_ok")->click();
-    QCOMPARE(h.messageTexts(), std::vector<std::string>{"Start/Stop muss ausgew\xE4" "hlt sein"});
+    QCOMPARE(h.messageTexts(), std::vector<std::string>{"Start/Stop muss ausgew\xE4hlt sein"});
     QCOMPARE(h.messages[0].icon, MessageIcon::Information);
     QCOMPARE(h.port.opens, opens);
     QVERIFY(d->isVisible());
@@ -366,8 +365,10 @@ void HeaterDialogTest::requestsDuringASendingPassAreTurnedAway() {
     h.duringPass = [&](std::int64_t) {
         if (acted || h.port.messages.size() == afterRead) return;
         acted = true;
-        if (action == "close") d->close();
-        else child<QPushButton>(d.get(), action.toLatin1().constData())->click();
+        if (action == "close")
+            d->close();
+        else
+            child<QPushButton>(d.get(), action.toLatin1().constData())->click();
         openAfterAction = d->isVisible() && !d->closing();
     };
     child<QPushButton>(d.get(), "cmd_ok")->click();
@@ -397,9 +398,12 @@ void HeaterDialogTest::closingSendsNothing() {
     TestDialog<frmHeizung> d(openDialog(h));
     const std::size_t afterRead = h.port.messages.size();
     QTest::keyClicks(d->field(2), "4");
-    if (how == "close") d->close();
-    else if (how == "escape") QTest::keyClick(d->field(2), Qt::Key_Escape);
-    else child<QPushButton>(d.get(), "cmd_abbrechen")->click();
+    if (how == "close")
+        d->close();
+    else if (how == "escape")
+        QTest::keyClick(d->field(2), Qt::Key_Escape);
+    else
+        child<QPushButton>(d.get(), "cmd_abbrechen")->click();
     QVERIFY(d->closing());
     QVERIFY(!d->isVisible());
     vemro::test::processQueuedEvents();
@@ -453,8 +457,7 @@ void HeaterDialogTest::silentModuleWarnsOnceAndTheDialogStillOpens() {
     h.silentModule = true;
     TestDialog<frmHeizung> d(openDialog(h));
     QCOMPARE(h.messagesSent(), std::vector<std::string>(5, "1: gluehzeit ?"));
-    QCOMPARE(h.messageTexts(),
-             std::vector<std::string>{"Es k\xF6" "nnen keine Werte von der Hardware geholt werden."});
+    QCOMPARE(h.messageTexts(), std::vector<std::string>{"Es k\xF6nnen keine Werte von der Hardware geholt werden."});
     QCOMPARE(h.messages[0].icon, MessageIcon::Warning);
     QCOMPARE(h.messages[0].buttons, MessageButtons::Ok);
     QVERIFY(d->isVisible());
@@ -524,7 +527,8 @@ void HeaterDialogTest::portHeldByAnotherProgramReadsNothing() {
     QVERIFY(d->field(0)->text().isEmpty());
     child<QRadioButton>(d.get(), "opt_start")->click();
     child<QPushButton>(d.get(), "cmd_ok")->click();
-    QCOMPARE(h.messageTexts(), (std::vector<std::string>{kConfirmation, "Fehler beim \xF6" "ffnen des COM-Ports"}));
+    QCOMPARE(h.messageTexts(), (std::vector<std::string>{kConfirmation, "Fehler beim \xF6"
+                                                                        "ffnen des COM-Ports"}));
     QCOMPARE(h.messages[1].icon, MessageIcon::Error);
     QVERIFY(d->isVisible());
     QVERIFY(!vemro::test::progressWindow());

@@ -45,7 +45,8 @@ std::string settingsText(int refreshSeconds, bool logging, const std::string& lo
     return "[Programm]\r\nCOMPort=1\r\nAkInterval=" + std::to_string(refreshSeconds) +
            "\r\nLogging=" + (logging ? "True" : "False") + "\r\nLogVerzeichnis=" + logDir +
            "\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
-           "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=" + logDir + "/no-device\r\n";
+           "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=" +
+           logDir + "/no-device\r\n";
 }
 
 // A widget's rectangle relative to its parent's client area (inside the parent's border).
@@ -246,8 +247,8 @@ private slots:
 
     void startState() {
         QVERIFY(panel("pic_status")->frameShape() != QFrame::NoFrame);
-        for (const char* name : {"pic_logging", "pic_systemfehler", "pic_aktualisieren", "pic_heizung",
-                                 "pic_speicher", "pic_raum", "pic_pumpe1", "pic_pumpe2"}) {
+        for (const char* name : {"pic_logging", "pic_systemfehler", "pic_aktualisieren", "pic_heizung", "pic_speicher",
+                                 "pic_raum", "pic_pumpe1", "pic_pumpe2"}) {
             QCOMPARE(panel(name)->frameShape(), QFrame::NoFrame);
         }
         QVERIFY(!timer("tmr_reload")->isActive());
@@ -301,8 +302,7 @@ private slots:
         QCOMPARE(bar.size(), 4);
         QCOMPARE(bar[0]->text(), QStringLiteral("&Programm"));
         QCOMPARE(bar[1]->text(), QStringLiteral("&Hardware"));
-        QCOMPARE(names({bar[2], bar[3]}),
-                 QStringList({"mnu_einstellungen=&Einstellungen", "mnu_info=&Info"}));
+        QCOMPARE(names({bar[2], bar[3]}), QStringList({"mnu_einstellungen=&Einstellungen", "mnu_info=&Info"}));
         QVERIFY(!bar[2]->menu() && !bar[3]->menu());
         QCOMPARE(names(bar[0]->menu()->actions()),
                  QStringList({"mnu_temperaturverlauf=&Temperaturverlauf", "mnu_trennlinie1=", "mnu_beenden=&Beenden"}));
@@ -441,7 +441,8 @@ private slots:
         // Windows-1252 at the boundary, and text that looks like markup stays text; a missing value
         // leaves its label as it was.
         sample.values[0].missing = true;
-        sample.values[2] = seriesValue("<b>\xB0" "C");
+        sample.values[2] = seriesValue("<b>\xB0"
+                                       "C");
         window_->showSample(sample);
         QCOMPARE(child<QLabel>("lbl_tempkessel")->text(), QString::fromUtf8("<b>\u00B0C"));
         QCOMPARE(child<QLabel>("lbl_tempraum")->text(), QStringLiteral("21"));

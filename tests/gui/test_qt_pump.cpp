@@ -24,10 +24,13 @@ public:
 
 private:
     void post() {
-        QMetaObject::invokeMethod(this, [this] {
-            ++handled;
-            post();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ++handled;
+                post();
+            },
+            Qt::QueuedConnection);
     }
 };
 
@@ -134,7 +137,8 @@ private slots:
         QtPump pump(10);
         QPointer<SelfDeleting> object = new SelfDeleting;
         bool aliveAfterWait = false;
-        QMetaObject::invokeMethod(object, [&] { object->run(pump, aliveAfterWait); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            object, [&] { object->run(pump, aliveAfterWait); }, Qt::QueuedConnection);
         vemro::pumpTimes(pump, 1000);
         QVERIFY(aliveAfterWait);
         delete object.data();

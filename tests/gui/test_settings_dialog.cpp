@@ -178,7 +178,8 @@ private:
         }
         dir_->write("Einstellungen.ini", "[Programm]\r\n" + programmSection +
                                              "[Heizung]\r\nAdresse=1\r\n[Regler]\r\nAdresse=2\r\n"
-                                             "[Schnittstellen]\r\n" + devices);
+                                             "[Schnittstellen]\r\n" +
+                                             devices);
         settings_ = Settings{};
         settings_.SettingsDir = dir_->str();
         port_.reset();
@@ -189,8 +190,8 @@ private:
     }
 
     std::unique_ptr<frmEinstellungen> openDialog() {
-        auto dialog = std::make_unique<frmEinstellungen>(settings_, *port_,
-                                                         [this](int ms) { intervals_.push_back(ms); });
+        auto dialog =
+            std::make_unique<frmEinstellungen>(settings_, *port_, [this](int ms) { intervals_.push_back(ms); });
         dialog->show();
         return dialog;
     }
@@ -483,8 +484,10 @@ private slots:
         settings_.PortSettings = "19200,N,8,1";
         settings_.SerialDevices = {{1, s0}, {5, usb0}, {6, usb1}, {7, dir.str() + "/ttyUSB2"}};
         RefusingPort refusing;
-        refusing.refused = {{1, PortError::NoPermission}, {5, PortError::NoPermission},
-                            {6, PortError::NoPermission}, {7, PortError::NoDevice}};
+        refusing.refused = {{1, PortError::NoPermission},
+                            {5, PortError::NoPermission},
+                            {6, PortError::NoPermission},
+                            {7, PortError::NoDevice}};
         SharedPort shared(refusing);
         frmEinstellungen dialog(settings_, shared, [](int) {});
         dialog.show();
@@ -535,7 +538,8 @@ private slots:
         QCOMPARE(line->text(), QString());
         // The line has a row of its own below the list: the frames below it and the window moved down.
         QVERIFY(line->mapTo(dialog.get(), QPoint(0, 0)).y() > list->mapTo(dialog.get(), QPoint(0, list->height())).y());
-        QVERIFY(control<QWidget>(dialog.get(), "frame_refresh")->y() > line->mapTo(dialog.get(), QPoint(0, line->height())).y());
+        QVERIFY(control<QWidget>(dialog.get(), "frame_refresh")->y() >
+                line->mapTo(dialog.get(), QPoint(0, line->height())).y());
         QVERIFY(control<QPushButton>(dialog.get(), "cmd_ok")->geometry().bottom() < dialog->height());
         QVERIFY(!control<QLabel>(dialog.get(), "lbl_hinweis")->isVisible());
 
@@ -554,7 +558,8 @@ private slots:
     void deviceTextsAreShownAsText() {
         loadSettings({1});
         const QString markup = QStringLiteral("<b>COM<img src=x>");
-        QVERIFY(QFile::link(QString::fromStdString(ptys_[1]->path()), QString::fromStdString(dir_->str()) + "/" + markup));
+        QVERIFY(
+            QFile::link(QString::fromStdString(ptys_[1]->path()), QString::fromStdString(dir_->str()) + "/" + markup));
         settings_.SerialDevices[1] = markup.toStdString();
         com_->setDeviceMap(settings_.SerialDevices, settings_.SettingsDir);
         auto dialog = openDialog();
@@ -586,8 +591,8 @@ private slots:
         QVERIFY(reload->isActive() && refresh->isChecked());
 
         const auto applyInterval = [&](const QString& entry) {
-            frmEinstellungen dialog(program.settings(), window.port(),
-                                    [&window](int ms) { window.setReloadInterval(ms); }, &window);
+            frmEinstellungen dialog(
+                program.settings(), window.port(), [&window](int ms) { window.setReloadInterval(ms); }, &window);
             dialog.show();
             control<QLineEdit>(&dialog, "txt_reloadtime")->setText(entry);
             clickOk(&dialog);

@@ -125,7 +125,8 @@ private slots:
     void informationTextHasSixLines_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("from the settings") << "https://schule.example/vemro" << "https://schule.example/vemro";
+        QTest::newRow("from the settings") << "https://schule.example/vemro"
+                                           << "https://schule.example/vemro";
         QTest::newRow("default") << "" << kDefaultSchoolWebAddress;
     }
 
@@ -136,12 +137,11 @@ private slots:
         // Lines joined by a single carriage return, no line feed.
         QVERIFY(text.find('\n') == std::string::npos);
         const QStringList lines = QString::fromLatin1(text).split('\r');
-        QCOMPARE(lines, QStringList({"Dieses Programm dient zum Steuern der Vemro Hardware.",
-                                     "Es wurde im Rahmen der Vemro Projektarbeit an der ",
-                                     "Brackwald (" + shown + ")",
-                                     "erstellt.",
-                                     QString::fromUtf8("Für mehr Informationen üner dieses Programm werfen"),
-                                     "Sie einen Blick in die Dokumentation des Projektes."}));
+        QCOMPARE(lines,
+                 QStringList({"Dieses Programm dient zum Steuern der Vemro Hardware.",
+                              "Es wurde im Rahmen der Vemro Projektarbeit an der ", "Brackwald (" + shown + ")",
+                              "erstellt.", QString::fromUtf8("Für mehr Informationen üner dieses Programm werfen"),
+                              "Sie einen Blick in die Dokumentation des Projektes."}));
 
         Settings settings;
         settings.SchoolWebAddress = address.toStdString();
@@ -153,7 +153,8 @@ private slots:
     void menuOpensSettingsAndInfoModally() {
         test::TempDir dir;
         dir.write("Einstellungen.ini", "[Programm]\r\nCOMPort=1\r\nAkInterval=3\r\nWebadresse=https://x.example\r\n"
-                                       "[Schnittstellen]\r\nCOM1=" + dir.str() + "/missing\r\n");
+                                       "[Schnittstellen]\r\nCOM1=" +
+                                           dir.str() + "/missing\r\n");
         Program program(dir.str());
         frmMain window(program);
         attachSettingsAndInfo(window, program.settings());
@@ -163,8 +164,9 @@ private slots:
         inModalWindow([&] { window.findChild<QAction*>(QStringLiteral("mnu_info"))->trigger(); },
                       [](QWidget* modal) {
                           QCOMPARE(modal->objectName(), QStringLiteral("frmInfo"));
-                          QVERIFY(modal->findChild<QLabel*>(QStringLiteral("lbl_info"))->text().contains(
-                              "Brackwald (https://x.example)"));
+                          QVERIFY(modal->findChild<QLabel*>(QStringLiteral("lbl_info"))
+                                      ->text()
+                                      .contains("Brackwald (https://x.example)"));
                       });
         inModalWindow([&] { window.findChild<QAction*>(QStringLiteral("mnu_einstellungen"))->trigger(); },
                       [](QWidget* modal) {
@@ -179,13 +181,14 @@ private slots:
     void programRunsFromSplashToEnd() {
         test::TempDir dir;
         const std::string link = dir.str() + "/ttyVEMRO";
-        dir.write("Einstellungen.ini",
-                  "[Programm]\r\nCOMPort=1\r\nAkInterval=1\r\nLogging=True\r\nPumpQuantum=2\r\nLogVerzeichnis=" +
-                      dir.str() +
-                      "\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
-                      "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=" +
-                      link + "\r\n");
-        test::SimulatedPlant plant(QString::fromStdString(dir.str() + "/Einstellungen.ini"), QString::fromStdString(link));
+        dir.write(
+            "Einstellungen.ini",
+            "[Programm]\r\nCOMPort=1\r\nAkInterval=1\r\nLogging=True\r\nPumpQuantum=2\r\nLogVerzeichnis=" + dir.str() +
+                "\r\n[Heizung]\r\nAdresse=1\r\nAbfrage1=tempbrenner\r\nAbfrage2=tempkessel\r\n"
+                "[Regler]\r\nAdresse=2\r\nAbfrage1=tempraum\r\n[Schnittstellen]\r\nCOM1=" +
+                link + "\r\n");
+        test::SimulatedPlant plant(QString::fromStdString(dir.str() + "/Einstellungen.ini"),
+                                   QString::fromStdString(link));
         QVERIFY2(!plant.device().isEmpty(), "vemro-modsim did not start");
 
         std::vector<std::string> questions;

@@ -22,10 +22,11 @@ using vemro::ui::twips;
 namespace {
 
 const std::string kSent = "Einstellungen gesendet";
-const std::string kBandRefused = "Der Minimalwert kann nicht gr\xF6\xDF" "er sein als der Maximalwert.";
-const std::string kConfirmation =
-    "ACHTUNG!\rDas \xC4" "ndern von Werten kann die Anlage besch\xE4" "digen und die Funktion beeintr\xE4"
-    "chtigen\r\rTrotzdem speichern?";
+const std::string kBandRefused = "Der Minimalwert kann nicht gr\xF6\xDF"
+                                 "er sein als der Maximalwert.";
+const std::string kConfirmation = "ACHTUNG!\rDas \xC4ndern von Werten kann die Anlage besch\xE4"
+                                  "digen und die Funktion beeintr\xE4"
+                                  "chtigen\r\rTrotzdem speichern?";
 
 frmSpeicher* newDialog(DialogHarness& h) { return new frmSpeicher(h.settings, h.shared, h.pump); }
 
@@ -59,9 +60,11 @@ void StorageDialogTest::layout_data() {
     addLayoutColumns();
     const QString w = "frmSpeicher";
     layoutRow("frame_zuendung", w, {0, 120, 4215, 855}, "Temperaturen");
-    layoutRow("lbl_gluehzeit", "frame_zuendung", {240, 400, 735, 255}, "Minimal:", "Untere Grenze der Speichertemperatur");
+    layoutRow("lbl_gluehzeit", "frame_zuendung", {240, 400, 735, 255},
+              "Minimal:", "Untere Grenze der Speichertemperatur");
     layoutRow("txt_einstellung_0", "frame_zuendung", {960, 360, 855, 285}, "", {}, "minkesseltemp");
-    layoutRow("lbl_zuendzeit", "frame_zuendung", {2400, 405, 735, 255}, "Maximal:", "Obere Grenze der Speichertemperatur");
+    layoutRow("lbl_zuendzeit", "frame_zuendung", {2400, 405, 735, 255},
+              "Maximal:", "Obere Grenze der Speichertemperatur");
     layoutRow("txt_einstellung_1", "frame_zuendung", {3120, 360, 855, 285}, "", {}, "maxkesseltemp");
     layoutRow("cmd_ok", w, {120, 1080, 1815, 495}, "OK");
     layoutRow("cmd_abbrechen", w, {2160, 1080, 1935, 495}, "Abbrechen");
@@ -122,12 +125,18 @@ void StorageDialogTest::bandCheckComesBeforeTheConfirmation_data() {
     QTest::addColumn<QString>("minimum");
     QTest::addColumn<QString>("maximum");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("equal") << "40" << "40" << true;
-    QTest::newRow("minimum above maximum") << "60" << "40" << false;
-    QTest::newRow("numeric, not text order") << "9" << "10" << true;
-    QTest::newRow("decimal minimum above") << "20.5" << "20" << false;
-    QTest::newRow("empty minimum") << "" << "10" << false;
-    QTest::newRow("maximum no number") << "5" << "warm" << false;
+    QTest::newRow("equal") << "40"
+                           << "40" << true;
+    QTest::newRow("minimum above maximum") << "60"
+                                           << "40" << false;
+    QTest::newRow("numeric, not text order") << "9"
+                                             << "10" << true;
+    QTest::newRow("decimal minimum above") << "20.5"
+                                           << "20" << false;
+    QTest::newRow("empty minimum") << ""
+                                   << "10" << false;
+    QTest::newRow("maximum no number") << "5"
+                                       << "warm" << false;
 }
 
 void StorageDialogTest::bandCheckComesBeforeTheConfirmation() {

@@ -40,8 +40,8 @@ QStringList foreignFonts(const QWidget* window) {
     for (const QWidget* w : widgets) {
         const QString family = QFontInfo(w->font()).family();
         if (!kFormFamilies.contains(family)) {
-            found.append(QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(w->metaObject()->className()),
-                                                          w->objectName(), family));
+            found.append(QStringLiteral("%1 %2: %3")
+                             .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), family));
         }
     }
     return found;
@@ -64,8 +64,8 @@ private slots:
 
     void everyWindowHasTheFormsType_data() {
         QTest::addColumn<QString>("window");
-        for (const char* name : {"frmMain", "frmChart", "frmEinstellungen", "frmHeizung", "frmRegler",
-                                 "frmSpeicher", "frmInfo", "frmStart", "frmFortschritt"}) {
+        for (const char* name : {"frmMain", "frmChart", "frmEinstellungen", "frmHeizung", "frmRegler", "frmSpeicher",
+                                 "frmInfo", "frmStart", "frmFortschritt"}) {
             QTest::newRow(name) << QString::fromLatin1(name);
         }
     }
@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     const vemro::test::TempDir fonts;
     fonts.write("fonts.conf", "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
                               "<fontconfig><dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>"
-                              "<cachedir>" + fonts.str() + "/cache</cachedir></fontconfig>\n");
+                              "<cachedir>" +
+                                  fonts.str() + "/cache</cachedir></fontconfig>\n");
     qputenv("FONTCONFIG_FILE", QByteArray::fromStdString(fonts.str() + "/fonts.conf"));
     QApplication app(argc, argv);
     TestWindowFonts test;

@@ -13,7 +13,8 @@ namespace {
 std::vector<std::string> frame(LineFramer& framer, std::string_view bytes) {
     std::vector<std::string> lines;
     for (char c : bytes) {
-        if (std::optional<FramedLine> line = framer.push(c)) lines.push_back(line->overlong ? "<overlong>" : line->text);
+        if (std::optional<FramedLine> line = framer.push(c))
+            lines.push_back(line->overlong ? "<overlong>" : line->text);
     }
     return lines;
 }
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FramingCase{"LineFeedsAreIgnored", "\r\n1: a\r\n1:\n b\n\r", {"1: a", "1: b"}},
                       FramingCase{"EmptyLinesAreDropped", "\r\r\n\r", {}},
                       FramingCase{"UnfinishedLineWaits", "1: a\r1: b", {"1: a"}},
-                      FramingCase{"BinaryBytesPassThrough", std::string("\x00\xFF\x1B\r", 4), {std::string("\x00\xFF\x1B", 3)}},
+                      FramingCase{
+                          "BinaryBytesPassThrough", std::string("\x00\xFF\x1B\r", 4), {std::string("\x00\xFF\x1B", 3)}},
                       FramingCase{"LineAtTheLimitIsKept", "12345678\r", {"12345678"}},
                       FramingCase{"OverlongLineIsDiscardedWhole", "123456789abc\rok\r", {"<overlong>", "ok"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -37,24 +37,25 @@ TEST_P(FreshModules, AnswerAsTheProgramExpects) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, FreshModules,
-    ::testing::Values(Exchange{"1: tempbrenner", "20.0\r"}, Exchange{"1: tempkessel", "30.0\r"},
-                      Exchange{"2: tempraum", "18.0\r"}, Exchange{"2: tempbrenner", "20.0\r"},
-                      Exchange{"1: tempraum", "18.0\r"}, Exchange{"1: gluehzeit ?", "30\r"},
-                      Exchange{"1: maxkesseltemp ?", "65\r"}, Exchange{"1: vref ?", "2.50\r"},
-                      Exchange{"2: vref ?", "2.50\r"}, Exchange{"2: kfaktor ?", "0.5\r"},
-                      Exchange{"2: reglertyp ?", "2\r"}, Exchange{"1: pellets 99", "OK\r"},
-                      Exchange{"1: pellets ", "OK\r"}, Exchange{"1: start", "OK\r"}, Exchange{"1: stop", "OK\r"},
-                      Exchange{"1: anlauf", "OK\r"}, Exchange{"2: start", "OK\r"}, Exchange{"2: stop", "OK\r"},
-                      // Not understood, or not for these modules: silence.
-                      Exchange{"2: anlauf", nullptr}, Exchange{"1: kfaktor ?", nullptr},
-                      Exchange{"2: gluehzeit ?", nullptr}, Exchange{"1: foo ?", nullptr},
-                      Exchange{"1: foo 3", nullptr}, Exchange{"1: gluehzeit", nullptr},
-                      Exchange{"1: TEMPRAUM", nullptr}, Exchange{"1: tempraum ", nullptr},
-                      Exchange{"1: start now", nullptr}, Exchange{"1: ", nullptr}, Exchange{"1:tempraum", nullptr},
-                      Exchange{"3: tempraum", nullptr}, Exchange{"11: tempraum", nullptr},
-                      Exchange{" 1: tempraum", nullptr}, Exchange{"tempraum", nullptr}, Exchange{"", nullptr}));
+INSTANTIATE_TEST_SUITE_P(Messages, FreshModules,
+                         ::testing::Values(Exchange{"1: tempbrenner", "20.0\r"}, Exchange{"1: tempkessel", "30.0\r"},
+                                           Exchange{"2: tempraum", "18.0\r"}, Exchange{"2: tempbrenner", "20.0\r"},
+                                           Exchange{"1: tempraum", "18.0\r"}, Exchange{"1: gluehzeit ?", "30\r"},
+                                           Exchange{"1: maxkesseltemp ?", "65\r"}, Exchange{"1: vref ?", "2.50\r"},
+                                           Exchange{"2: vref ?", "2.50\r"}, Exchange{"2: kfaktor ?", "0.5\r"},
+                                           Exchange{"2: reglertyp ?", "2\r"}, Exchange{"1: pellets 99", "OK\r"},
+                                           Exchange{"1: pellets ", "OK\r"}, Exchange{"1: start", "OK\r"},
+                                           Exchange{"1: stop", "OK\r"}, Exchange{"1: anlauf", "OK\r"},
+                                           Exchange{"2: start", "OK\r"}, Exchange{"2: stop", "OK\r"},
+                                           // Not understood, or not for these modules: silence.
+                                           Exchange{"2: anlauf", nullptr}, Exchange{"1: kfaktor ?", nullptr},
+                                           Exchange{"2: gluehzeit ?", nullptr}, Exchange{"1: foo ?", nullptr},
+                                           Exchange{"1: foo 3", nullptr}, Exchange{"1: gluehzeit", nullptr},
+                                           Exchange{"1: TEMPRAUM", nullptr}, Exchange{"1: tempraum ", nullptr},
+                                           Exchange{"1: start now", nullptr}, Exchange{"1: ", nullptr},
+                                           Exchange{"1:tempraum", nullptr}, Exchange{"3: tempraum", nullptr},
+                                           Exchange{"11: tempraum", nullptr}, Exchange{" 1: tempraum", nullptr},
+                                           Exchange{"tempraum", nullptr}, Exchange{"", nullptr}));
 
 TEST(ModuleBus, WrittenTextIsStoredAsItCameAndReadBack) {
     Plant plant;

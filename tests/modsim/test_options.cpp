@@ -32,12 +32,40 @@ TEST(Options, DefaultsAreAQuietHealthyPlant) {
 }
 
 TEST(Options, EveryOptionLandsInItsField) {
-    const ParsedOptions p = parseOptions({"--settings", "/x/E.ini", "--heater-address=7", "--controller-address", "",
-                                          "--link", "/tmp/l", "--transcript", "/tmp/t", "--control", "/tmp/c",
-                                          "--speed", "60", "--setpoint=19.5", "--outside", "-10", "--running",
-                                          "--silent", "controller", "--silent-after", "3", "--late", "1500",
-                                          "--garbage", "--no-cr", "--flood", "100", "--drop-gap-us", "200",
-                                          "--hangup-after", "4", "--trickle", "0.4", "--help"});
+    const ParsedOptions p = parseOptions({"--settings",
+                                          "/x/E.ini",
+                                          "--heater-address=7",
+                                          "--controller-address",
+                                          "",
+                                          "--link",
+                                          "/tmp/l",
+                                          "--transcript",
+                                          "/tmp/t",
+                                          "--control",
+                                          "/tmp/c",
+                                          "--speed",
+                                          "60",
+                                          "--setpoint=19.5",
+                                          "--outside",
+                                          "-10",
+                                          "--running",
+                                          "--silent",
+                                          "controller",
+                                          "--silent-after",
+                                          "3",
+                                          "--late",
+                                          "1500",
+                                          "--garbage",
+                                          "--no-cr",
+                                          "--flood",
+                                          "100",
+                                          "--drop-gap-us",
+                                          "200",
+                                          "--hangup-after",
+                                          "4",
+                                          "--trickle",
+                                          "0.4",
+                                          "--help"});
     ASSERT_EQ(p.error, "");
     const Options& o = p.options;
     EXPECT_EQ(o.settingsFile, "/x/E.ini");
@@ -142,12 +170,12 @@ TEST(ControlCommand, FaultSwitches) {
         bool on;
     };
     const Case cases[] = {
-        {"late 250", Kind::Late, 250, false},   {"late 0", Kind::Late, 0, false},
+        {"late 250", Kind::Late, 250, false},     {"late 0", Kind::Late, 0, false},
         {"flood 4096", Kind::Flood, 4096, false}, {"dropgap 800", Kind::DropGap, 800, false},
-        {"garbage on", Kind::Garbage, 0, true}, {"garbage off", Kind::Garbage, 0, false},
-        {"nocr on", Kind::NoCr, 0, true},       {"  nocr off \r", Kind::NoCr, 0, false},
-        {"hangup", Kind::Hangup, 0, false},     {"reopen", Kind::Reopen, 0, false},
-        {"quit", Kind::Quit, 0, false},         {"trickle 0.4", Kind::Trickle, 400000, false},
+        {"garbage on", Kind::Garbage, 0, true},   {"garbage off", Kind::Garbage, 0, false},
+        {"nocr on", Kind::NoCr, 0, true},         {"  nocr off \r", Kind::NoCr, 0, false},
+        {"hangup", Kind::Hangup, 0, false},       {"reopen", Kind::Reopen, 0, false},
+        {"quit", Kind::Quit, 0, false},           {"trickle 0.4", Kind::Trickle, 400000, false},
         {"trickle 0", Kind::Trickle, 0, false},
     };
     for (const Case& c : cases) {
@@ -188,8 +216,9 @@ TEST(ControlCommand, SetTakesAnOptionalModuleATagAndTheRestAsValue) {
 }
 
 TEST(ControlCommand, NonsenseIsRefusedWithAReason) {
-    for (const char* line : {"", "bogus", "late", "late soon", "late -5", "flood 1e3", "garbage yes", "silent",
-                             "silent everybody", "hangup now", "quit please", "set", "set heater", "trickle", "trickle 99"}) {
+    for (const char* line :
+         {"", "bogus", "late", "late soon", "late -5", "flood 1e3", "garbage yes", "silent", "silent everybody",
+          "hangup now", "quit please", "set", "set heater", "trickle", "trickle 99"}) {
         const ControlCommand got = parseControlCommand(line);
         EXPECT_EQ(got.kind, Kind::Invalid) << line;
         EXPECT_NE(got.error, "") << line;
@@ -198,13 +227,40 @@ TEST(ControlCommand, NonsenseIsRefusedWithAReason) {
 
 TEST(HelpText, NamesEveryOptionAndControlCommand) {
     const std::string help = helpText();
-    for (const char* word :
-         {"--settings", "--heater-address", "--controller-address", "--link", "--transcript", "--control", "--speed",
-          "--setpoint", "--outside", "--running", "--silent", "--silent-after", "--late", "--garbage", "--no-cr",
-          "--flood", "--drop-gap-us", "--hangup-after", "--help", "silent all|heater|controller|off", "late MS",
-          "garbage on|off", "nocr on|off", "flood BYTES", "dropgap US", "hangup", "reopen", "set [heater|controller]",
-          "--trickle", "trickle SECONDS",
-          "quit", "tempbrenner", "reglertyp", "anlauf"}) {
+    for (const char* word : {"--settings",
+                             "--heater-address",
+                             "--controller-address",
+                             "--link",
+                             "--transcript",
+                             "--control",
+                             "--speed",
+                             "--setpoint",
+                             "--outside",
+                             "--running",
+                             "--silent",
+                             "--silent-after",
+                             "--late",
+                             "--garbage",
+                             "--no-cr",
+                             "--flood",
+                             "--drop-gap-us",
+                             "--hangup-after",
+                             "--help",
+                             "silent all|heater|controller|off",
+                             "late MS",
+                             "garbage on|off",
+                             "nocr on|off",
+                             "flood BYTES",
+                             "dropgap US",
+                             "hangup",
+                             "reopen",
+                             "set [heater|controller]",
+                             "--trickle",
+                             "trickle SECONDS",
+                             "quit",
+                             "tempbrenner",
+                             "reglertyp",
+                             "anlauf"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

@@ -98,9 +98,9 @@ TEST(Plant, StoppedBurnerCoolsIntoTheTank) {
 struct ControllerCase {
     const char* name;
     ControllerType type;
-    double low;   // the room's range once settled, relative to the setpoint
+    double low;  // the room's range once settled, relative to the setpoint
     double high;
-    bool onOff;   // the pump only ever runs fully or not at all
+    bool onOff;  // the pump only ever runs fully or not at all
 };
 
 void PrintTo(const ControllerCase& c, std::ostream* os) { *os << c.name; }

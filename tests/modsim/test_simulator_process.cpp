@@ -123,9 +123,7 @@ public:
         kill(pid_, sig);
         return waitForExit();
     }
-    bool running() {
-        return !exited_ && waitpid(pid_, nullptr, WNOHANG) == 0;
-    }
+    bool running() { return !exited_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
 private:
     pid_t pid_ = -1;
@@ -225,7 +223,7 @@ std::string readLink(const std::string& path) {
 }
 
 bool exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return lstat(path.c_str(), &st) == 0;
 }
 

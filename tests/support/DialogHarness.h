@@ -142,8 +142,8 @@ inline QWidget* checkLayoutRow(QWidget* dialog) {
     }
     [&] {
         QCOMPARE(w->parentWidget()->objectName(), parent);
-        QCOMPARE(w->geometry(), ui::twipsRect(twipsGeometry.x(), twipsGeometry.y(), twipsGeometry.width(),
-                                              twipsGeometry.height()));
+        QCOMPARE(w->geometry(),
+                 ui::twipsRect(twipsGeometry.x(), twipsGeometry.y(), twipsGeometry.width(), twipsGeometry.height()));
         QCOMPARE(captionOf(w), caption);
         QCOMPARE(w->toolTip(), toolTip);
         QCOMPARE(w->property("Tag").toString(), tag);
@@ -159,8 +159,7 @@ inline QStringList focusChain(QWidget* dialog) {
     if (!first) return chain;
     QWidget* w = first;
     do {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog) && w->isEnabled())
-            chain << w->objectName();
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog) && w->isEnabled()) chain << w->objectName();
         w = w->nextInFocusChain();
     } while (w != first && chain.size() < 100);
     chain << first->objectName();

@@ -129,7 +129,10 @@ ControlCommand parseControlCommand(std::string_view line) {
     if (word == "garbage") return onOff(Kind::Garbage, arg, word);
     if (word == "nocr") return onOff(Kind::NoCr, arg, word);
 
-    const Kind bare = word == "hangup" ? Kind::Hangup : word == "reopen" ? Kind::Reopen : word == "quit" ? Kind::Quit : Kind::Invalid;
+    const Kind bare = word == "hangup"   ? Kind::Hangup
+                      : word == "reopen" ? Kind::Reopen
+                      : word == "quit"   ? Kind::Quit
+                                         : Kind::Invalid;
     if (bare == Kind::Invalid) return invalid("unknown command");
     if (!arg.empty()) return invalid(std::string(word) + " takes no argument");
     ControlCommand c;

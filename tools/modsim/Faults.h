@@ -12,13 +12,13 @@ enum class SilentModules { None, Heater, Controller, All };
 
 struct Faults {
     SilentModules silent = SilentModules::None;
-    std::int64_t silentAfter = -1;  // answers given before every module falls silent; -1: never
-    std::int64_t lateMillis = 0;    // every answer leaves this much later than it was due
-    bool garbage = false;           // answers are junk without a digit, still ending in CR
-    bool noCarriageReturn = false;  // answers lose their closing CR
-    std::size_t floodBytes = 0;     // when > 0, each answer is replaced by this many bytes without CR
+    std::int64_t silentAfter = -1;   // answers given before every module falls silent; -1: never
+    std::int64_t lateMillis = 0;     // every answer leaves this much later than it was due
+    bool garbage = false;            // answers are junk without a digit, still ending in CR
+    bool noCarriageReturn = false;   // answers lose their closing CR
+    std::size_t floodBytes = 0;      // when > 0, each answer is replaced by this many bytes without CR
     std::int64_t dropGapMicros = 0;  // characters closer than this to their predecessor are lost
-    std::int64_t hangupAfter = -1;  // answers given before the device disappears; -1: never
+    std::int64_t hangupAfter = -1;   // answers given before the device disappears; -1: never
     std::int64_t trickleMicros = 0;  // when > 0, answers leave one byte at a time, this far apart
 };
 

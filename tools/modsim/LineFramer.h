@@ -9,7 +9,7 @@
 namespace vemro::modsim {
 
 struct FramedLine {
-    std::string text;      // the message without its carriage return and without line feeds
+    std::string text;       // the message without its carriage return and without line feeds
     bool overlong = false;  // the line ran past the limit: `text` is empty and the line was discarded
 };
 

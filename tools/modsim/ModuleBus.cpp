@@ -61,10 +61,9 @@ ModuleBus::ModuleBus(std::string heaterAddress, std::string controllerAddress, P
     : heaterPrefix_(std::move(heaterAddress) + ": "),
       controllerPrefix_(std::move(controllerAddress) + ": "),
       plant_(plant),
-      heater_{{"gluehzeit", "30"},   {"zuendzeit", "60"},    {"zuendstufe", "3"},
-              {"zuendtemp", "50"},   {"brennstufe", "5"},    {"brenntemp", "85"},
-              {"einwurfzeit", "10"}, {"pellets", "120"},     {"restarttemp", "45"},
-              {"vref", "2.50"},      {"minkesseltemp", "35"}, {"maxkesseltemp", "65"}},
+      heater_{{"gluehzeit", "30"},   {"zuendzeit", "60"}, {"zuendstufe", "3"},     {"zuendtemp", "50"},
+              {"brennstufe", "5"},   {"brenntemp", "85"}, {"einwurfzeit", "10"},   {"pellets", "120"},
+              {"restarttemp", "45"}, {"vref", "2.50"},    {"minkesseltemp", "35"}, {"maxkesseltemp", "65"}},
       controller_{{"kfaktor", "0.5"}, {"hysterese", "1"}, {"vref", "2.50"}, {"reglertyp", "2"}} {
     for (ModuleId module : {ModuleId::Heater, ModuleId::Controller}) {
         for (const auto& [tag, value] : parametersOf(module)) applyToPlant(plant_.settings(), module, tag, value);
@@ -72,7 +71,8 @@ ModuleBus::ModuleBus(std::string heaterAddress, std::string controllerAddress, P
 }
 
 std::optional<RoutedMessage> ModuleBus::route(std::string_view message) const {
-    if (message.starts_with(heaterPrefix_)) return RoutedMessage{ModuleId::Heater, message.substr(heaterPrefix_.size())};
+    if (message.starts_with(heaterPrefix_))
+        return RoutedMessage{ModuleId::Heater, message.substr(heaterPrefix_.size())};
     if (message.starts_with(controllerPrefix_)) {
         return RoutedMessage{ModuleId::Controller, message.substr(controllerPrefix_.size())};
     }

@@ -26,14 +26,41 @@ std::string wholeNumber(const std::string& value, std::int64_t min, std::int64_t
 
 const std::vector<OptionEntry>& optionTable() {
     static const std::vector<OptionEntry> table = {
-        {"--help", false, [](Options& o, const std::string&) { o.help = true; return std::string(); }},
-        {"--settings", true, [](Options& o, const std::string& v) { o.settingsFile = v; return std::string(); }},
-        {"--heater-address", true, [](Options& o, const std::string& v) { o.heaterAddress = v; return std::string(); }},
+        {"--help", false,
+         [](Options& o, const std::string&) {
+             o.help = true;
+             return std::string();
+         }},
+        {"--settings", true,
+         [](Options& o, const std::string& v) {
+             o.settingsFile = v;
+             return std::string();
+         }},
+        {"--heater-address", true,
+         [](Options& o, const std::string& v) {
+             o.heaterAddress = v;
+             return std::string();
+         }},
         {"--controller-address", true,
-         [](Options& o, const std::string& v) { o.controllerAddress = v; return std::string(); }},
-        {"--link", true, [](Options& o, const std::string& v) { o.linkPath = v; return std::string(); }},
-        {"--transcript", true, [](Options& o, const std::string& v) { o.transcriptPath = v; return std::string(); }},
-        {"--control", true, [](Options& o, const std::string& v) { o.controlPath = v; return std::string(); }},
+         [](Options& o, const std::string& v) {
+             o.controllerAddress = v;
+             return std::string();
+         }},
+        {"--link", true,
+         [](Options& o, const std::string& v) {
+             o.linkPath = v;
+             return std::string();
+         }},
+        {"--transcript", true,
+         [](Options& o, const std::string& v) {
+             o.transcriptPath = v;
+             return std::string();
+         }},
+        {"--control", true,
+         [](Options& o, const std::string& v) {
+             o.controlPath = v;
+             return std::string();
+         }},
         {"--speed", true,
          [](Options& o, const std::string& v) {
              return parseReal(v, 0.001, 100000, o.speed) ? std::string() : "expects a number from 0.001 to 100000";
@@ -46,7 +73,11 @@ const std::vector<OptionEntry>& optionTable() {
          [](Options& o, const std::string& v) {
              return parseReal(v, -50, 60, o.outside) ? std::string() : "expects a temperature from -50 to 60";
          }},
-        {"--running", false, [](Options& o, const std::string&) { o.running = true; return std::string(); }},
+        {"--running", false,
+         [](Options& o, const std::string&) {
+             o.running = true;
+             return std::string();
+         }},
         {"--silent", true,
          [](Options& o, const std::string& v) {
              return parseSilentModules(v, false, o.faults.silent) ? std::string() : "expects heater, controller or all";
@@ -55,9 +86,16 @@ const std::vector<OptionEntry>& optionTable() {
          [](Options& o, const std::string& v) { return wholeNumber(v, 0, INT64_MAX, o.faults.silentAfter); }},
         {"--late", true,
          [](Options& o, const std::string& v) { return wholeNumber(v, 0, kMaxLateMillis, o.faults.lateMillis); }},
-        {"--garbage", false, [](Options& o, const std::string&) { o.faults.garbage = true; return std::string(); }},
+        {"--garbage", false,
+         [](Options& o, const std::string&) {
+             o.faults.garbage = true;
+             return std::string();
+         }},
         {"--no-cr", false,
-         [](Options& o, const std::string&) { o.faults.noCarriageReturn = true; return std::string(); }},
+         [](Options& o, const std::string&) {
+             o.faults.noCarriageReturn = true;
+             return std::string();
+         }},
         {"--flood", true,
          [](Options& o, const std::string& v) {
              std::int64_t n = 0;

@@ -60,21 +60,20 @@ void Plant::advance(double seconds) {
 
 void Plant::updateHeater(double dt) {
     switch (heater_) {
-    case HeaterState::Stopped:
-        break;
-    case HeaterState::Glowing:
-        glowElapsed_ += dt;
-        if (glowElapsed_ >= settings_.glowSeconds) heater_ = HeaterState::Burning;
-        break;
-    case HeaterState::Burning:
-        if (temps_.tank >= settings_.maxTankTemp) heater_ = HeaterState::Idle;
-        break;
-    case HeaterState::Idle:
-        if (temps_.tank < settings_.restartTemp || temps_.tank < settings_.minTankTemp) {
-            heater_ = HeaterState::Glowing;
-            glowElapsed_ = 0;
-        }
-        break;
+        case HeaterState::Stopped: break;
+        case HeaterState::Glowing:
+            glowElapsed_ += dt;
+            if (glowElapsed_ >= settings_.glowSeconds) heater_ = HeaterState::Burning;
+            break;
+        case HeaterState::Burning:
+            if (temps_.tank >= settings_.maxTankTemp) heater_ = HeaterState::Idle;
+            break;
+        case HeaterState::Idle:
+            if (temps_.tank < settings_.restartTemp || temps_.tank < settings_.minTankTemp) {
+                heater_ = HeaterState::Glowing;
+                glowElapsed_ = 0;
+            }
+            break;
     }
 }
 

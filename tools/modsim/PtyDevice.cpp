@@ -78,7 +78,7 @@ std::size_t PtyDevice::unreadBySlave() const {
 }
 
 std::string DeviceLink::pointTo(const std::string& target) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(path_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         return path_ + " exists and is not a symbolic link; not replacing it";
     }

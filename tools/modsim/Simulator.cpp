@@ -280,7 +280,7 @@ std::string Simulator::reopen() {
 
 std::string Simulator::openControl() {
     const std::string& path = options_.controlPath;
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         if (!S_ISFIFO(st.st_mode)) return path + " exists and is not a FIFO; not replacing it";
         ::unlink(path.c_str());  // a stale FIFO of an earlier run
@@ -314,48 +314,30 @@ void Simulator::executeControl(std::string_view line) {
     const ControlCommand c = parseControlCommand(line);
     using Kind = ControlCommand::Kind;
     switch (c.kind) {
-    case Kind::Silent:
-        faults_.silent = c.silent;
-        if (c.silent == SilentModules::None) faults_.silentAfter = -1;
-        break;
-    case Kind::Late:
-        faults_.lateMillis = c.number;
-        break;
-    case Kind::Garbage:
-        faults_.garbage = c.on;
-        break;
-    case Kind::NoCr:
-        faults_.noCarriageReturn = c.on;
-        break;
-    case Kind::Flood:
-        faults_.floodBytes = static_cast<std::size_t>(c.number);
-        break;
-    case Kind::DropGap:
-        gap_.setGap(c.number);
-        break;
-    case Kind::Trickle:
-        faults_.trickleMicros = c.number;
-        break;
-    case Kind::Hangup:
-        hangup();
-        break;
-    case Kind::Reopen:
-        if (std::string error = reopen(); !error.empty()) {
-            std::fprintf(stderr, "vemro-modsim: %s\n", error.c_str());
-            note("reopen failed: " + error);
-        }
-        break;
-    case Kind::Set:
-        applySet(c);
-        break;
-    case Kind::Quit:
-        quit_ = true;
-        break;
-    case Kind::Invalid:
-        std::fprintf(stderr, "vemro-modsim: control: %s: %.*s\n", c.error.c_str(), static_cast<int>(line.size()),
-                     line.data());
-        note("control command refused: " + c.error);
-        break;
+        case Kind::Silent:
+            faults_.silent = c.silent;
+            if (c.silent == SilentModules::None) faults_.silentAfter = -1;
+            break;
+        case Kind::Late: faults_.lateMillis = c.number; break;
+        case Kind::Garbage: faults_.garbage = c.on; break;
+        case Kind::NoCr: faults_.noCarriageReturn = c.on; break;
+        case Kind::Flood: faults_.floodBytes = static_cast<std::size_t>(c.number); break;
+        case Kind::DropGap: gap_.setGap(c.number); break;
+        case Kind::Trickle: faults_.trickleMicros = c.number; break;
+        case Kind::Hangup: hangup(); break;
+        case Kind::Reopen:
+            if (std::string error = reopen(); !error.empty()) {
+                std::fprintf(stderr, "vemro-modsim: %s\n", error.c_str());
+                note("reopen failed: " + error);
+            }
+            break;
+        case Kind::Set: applySet(c); break;
+        case Kind::Quit: quit_ = true; break;
+        case Kind::Invalid:
+            std::fprintf(stderr, "vemro-modsim: control: %s: %.*s\n", c.error.c_str(), static_cast<int>(line.size()),
+                         line.data());
+            note("control command refused: " + c.error);
+            break;
     }
 }
 
@@ -366,14 +348,15 @@ void Simulator::applySet(const ControlCommand& c) {
     };
     advancePlant();
     Temperatures temps = plant_.temperatures();
-    double* temperature = c.tag == "tempbrenner" ? &temps.burner
+    double* temperature = c.tag == "tempbrenner"  ? &temps.burner
                           : c.tag == "tempkessel" ? &temps.tank
                           : c.tag == "tempraum"   ? &temps.room
                           : c.tag == "setpoint"   ? &plant_.settings().setpoint
                           : c.tag == "outside"    ? &plant_.settings().outside
                                                   : nullptr;
     if (temperature) {
-        if (!parseReal(c.value, -100, 1000, *temperature)) return refuse("expects a temperature, not \"" + c.value + "\"");
+        if (!parseReal(c.value, -100, 1000, *temperature))
+            return refuse("expects a temperature, not \"" + c.value + "\"");
         plant_.setTemperatures(temps);
         return;
     }

@@ -79,7 +79,7 @@ private:
 
     std::string output_;  // bytes not yet written to the master, from outputOffset_ on
     std::size_t outputOffset_ = 0;
-    std::deque<Pending> pending_;  // answers not yet due, in order of their due time
+    std::deque<Pending> pending_;      // answers not yet due, in order of their due time
     std::deque<std::string> trickle_;  // due answers leaving a byte at a time, from trickleOffset_ on
     std::size_t trickleOffset_ = 0;
     std::int64_t nextTrickleMicros_ = 0;  // when the next trickling byte leaves

@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
     using namespace vemro;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(vemro::kApplicationTitle));
-    const QString out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots"))
-                            .absolutePath();
+    const QString out =
+        QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots")).absolutePath();
     QDir().mkpath(out);
     QTemporaryDir work;
     writeSettings(work.path());
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     QProcess plant;
     plant.start(QCoreApplication::applicationDirPath() + "/vemro-modsim",
                 QStringList{"--settings", work.path() + "/Einstellungen.ini", "--link", work.path() + "/ttyVEMRO",
-                 "--control", work.path() + "/control", "--running"});
+                            "--control", work.path() + "/control", "--running"});
     if (!plant.waitForReadyRead(10000)) {
         std::fprintf(stderr, "vemro-screenshots: vemro-modsim did not start\n");
         return 1;

@@ -5,7 +5,7 @@
 
 namespace vemro {
 
-inline constexpr std::uint16_t kCtrlDownNow = 0x8000;          // bit 15: the key is down now
+inline constexpr std::uint16_t kCtrlDownNow = 0x8000;            // bit 15: the key is down now
 inline constexpr std::uint16_t kCtrlPressedSinceQuery = 0x0001;  // bit 0: pressed since the previous query
 
 // Builds the Control key's state as a key-state query reports it. The gui feeds it the key's
@@ -20,8 +20,8 @@ public:
     void keyReleased() { down_ = false; }
     // The state now; forgets the press, so the next query reports it only after a new one.
     std::uint16_t query() {
-        const std::uint16_t state = static_cast<std::uint16_t>((down_ ? kCtrlDownNow : 0) |
-                                                               (pressedSinceQuery_ ? kCtrlPressedSinceQuery : 0));
+        const std::uint16_t state =
+            static_cast<std::uint16_t>((down_ ? kCtrlDownNow : 0) | (pressedSinceQuery_ ? kCtrlPressedSinceQuery : 0));
         pressedSinceQuery_ = false;
         return state;
     }

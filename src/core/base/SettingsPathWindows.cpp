@@ -32,8 +32,7 @@ std::string settingsTextFromPath(const std::filesystem::path& path) {
     const int length =
         ::WideCharToMultiByte(kWindows1252, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, "?", nullptr);
     std::string text(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(kWindows1252, WC_NO_BEST_FIT_CHARS, wide.data(), units, text.data(), length, "?",
-                          nullptr);
+    ::WideCharToMultiByte(kWindows1252, WC_NO_BEST_FIT_CHARS, wide.data(), units, text.data(), length, "?", nullptr);
     return text;
 }
 

@@ -27,11 +27,16 @@ std::optional<int> parseNumber(std::string_view field) {
 std::optional<Parity> parseParity(std::string_view field) {
     if (field.size() != 1) return std::nullopt;
     switch (field.front()) {
-        case 'N': case 'n': return Parity::None;
-        case 'E': case 'e': return Parity::Even;
-        case 'O': case 'o': return Parity::Odd;
-        case 'M': case 'm': return Parity::Mark;
-        case 'S': case 's': return Parity::Space;
+        case 'N':
+        case 'n': return Parity::None;
+        case 'E':
+        case 'e': return Parity::Even;
+        case 'O':
+        case 'o': return Parity::Odd;
+        case 'M':
+        case 'm': return Parity::Mark;
+        case 'S':
+        case 's': return Parity::Space;
         default: return std::nullopt;
     }
 }
@@ -52,8 +57,7 @@ std::optional<LineSettings> parseLineSettings(std::string_view text) {
     const auto parity = parseParity(fields[1]);
     const auto dataBits = parseNumber(fields[2]);
     const auto stopBits = parseStopBits(fields[3]);
-    if (!baud || *baud <= 0 || !parity || !dataBits || *dataBits < 5 || *dataBits > 8 || !stopBits)
-        return std::nullopt;
+    if (!baud || *baud <= 0 || !parity || !dataBits || *dataBits < 5 || *dataBits > 8 || !stopBits) return std::nullopt;
     return LineSettings{*baud, *parity, *dataBits, *stopBits};
 }
 

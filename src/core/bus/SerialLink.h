@@ -9,7 +9,7 @@
 
 namespace vemro {
 
-inline constexpr std::int64_t kSendLeadPumps = 5000;     // after the leading carriage return
+inline constexpr std::int64_t kSendLeadPumps = 5000;      // after the leading carriage return
 inline constexpr std::int64_t kPumpsPerCharacter = 1000;  // after each character of the command
 inline constexpr std::int64_t kSendTailPumps = 1000;      // after the closing carriage return
 inline constexpr std::int64_t kReceiveLeadPumps = 1000;   // before the first read
@@ -23,7 +23,7 @@ inline constexpr std::int64_t kPausePumps = 1000;
 // responsive, and the exchange counts as missed like any other time-out.
 inline constexpr std::int64_t kDrainQuietPumps = kReceiveGiveUp - kReceiveLeadPumps;
 inline constexpr std::int64_t kDrainLimitPumps = 5 * kReceiveGiveUp;
-inline constexpr std::size_t kMaxCommandLength = 32767;   // the longest a 16-bit signed length holds
+inline constexpr std::size_t kMaxCommandLength = 32767;  // the longest a 16-bit signed length holds
 
 // Frames `command` as CR, its characters one at a time, CR, with the prescribed pumps in between.
 // What has arrived before the leading and before the closing carriage return is discarded unread: no

@@ -38,15 +38,12 @@ PortError comOpenFailure(unsigned long win32Error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_BAD_UNIT:
-        case ERROR_DEV_NOT_EXIST:
-            return PortError::NoDevice;
+        case ERROR_DEV_NOT_EXIST: return PortError::NoDevice;
         // Windows gives COM ports to one handle at a time and refuses every further open with "access
         // denied"; it has no per-user permission on COM ports, so that error means another program holds it.
         case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-            return PortError::Busy;
-        default:
-            return PortError::Io;
+        case ERROR_SHARING_VIOLATION: return PortError::Busy;
+        default: return PortError::Io;
     }
 }
 

@@ -40,16 +40,19 @@ private:
 };
 
 struct NumberScan {
-    std::size_t end = 0;            // where reading stopped
-    bool digits = false;            // at least one digit was read
-    std::optional<double> value;    // nullopt on overflow
+    std::size_t end = 0;          // where reading stopped
+    bool digits = false;          // at least one digit was read
+    std::optional<double> value;  // nullopt on overflow
 };
 
 int digitValue(int c, int base) {
     int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
     return d < base ? d : -1;
 }
 
@@ -70,8 +73,10 @@ NumberScan scanRadix(Cursor& in, int base) {
     }
     scan.end = in.pos();
     if (tooLarge) return scan;
-    if (value <= 0xFFFFu) scan.value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-    else scan.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    if (value <= 0xFFFFu)
+        scan.value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    else
+        scan.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
     return scan;
 }
 
@@ -130,17 +135,16 @@ NumberScan scanNumber(std::string_view text, bool skipBlanks) {
             exponent = 0;
         }
     }
-    const std::string number = (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction) +
-                               "e" + std::to_string(exponent);
+    const std::string number =
+        (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction) + "e" + std::to_string(exponent);
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (ec == std::errc::result_out_of_range) {
         // Beyond the double range either way: too large is an overflow, too small is 0.
         const std::size_t firstWhole = whole.find_first_not_of('0');
-        const std::int64_t magnitude =
-            firstWhole != std::string::npos
-                ? static_cast<std::int64_t>(whole.size() - firstWhole) - 1 + exponent
-                : -static_cast<std::int64_t>(fraction.find_first_not_of('0')) - 1 + exponent;
+        const std::int64_t magnitude = firstWhole != std::string::npos
+                                           ? static_cast<std::int64_t>(whole.size() - firstWhole) - 1 + exponent
+                                           : -static_cast<std::int64_t>(fraction.find_first_not_of('0')) - 1 + exponent;
         if (magnitude > 0) return scan;
         value = 0.0;
     }

@@ -18,20 +18,25 @@ std::string mendableCause(PortError opened, const DeviceFacts& facts) {
     if (opened != PortError::NoPermission) return {};
     if (!facts.accessGroup.empty())
         return "Keine Berechtigung. Benutzer zur Gruppe " + facts.accessGroup + " hinzuf\xFCgen und neu anmelden.";
-    return "Keine Berechtigung. Zugriffsrechte des Ger\xE4ts pr\xFC" "fen.";
+    return "Keine Berechtigung. Zugriffsrechte des Ger\xE4ts pr\xFC"
+           "fen.";
 }
 
 std::string nothingFoundNote(const Settings& settings) {
 #ifdef _WIN32
     (void)settings;
-    return "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF" "en und danach die "
-           "Einstellungen neu \xF6" "ffnen.";
+    return "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF"
+           "en und danach die "
+           "Einstellungen neu \xF6"
+           "ffnen.";
 #else
     // The settings file by its full path: the user may not know where an installed program keeps it.
-    return "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF" "en oder in " +
+    return "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF"
+           "en oder in " +
            shownProgramPath(settingsFilePath(settings)) +
            " unter \x84Schnittstellen\x93 ein Ger\xE4t eintragen (etwa COM5=/dev/ttyUSB0) und danach die "
-           "Einstellungen neu \xF6" "ffnen.";
+           "Einstellungen neu \xF6"
+           "ffnen.";
 #endif
 }
 
@@ -111,8 +116,7 @@ std::optional<std::int16_t> comPortNumberFrom(std::string_view text) {
         if (upperAscii(text[i]) != kCom[i]) return std::nullopt;
     }
     const std::string_view digits = text.substr(kCom.size());
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
     std::int16_t n = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     if (ec != std::errc() || end != digits.data() + digits.size() || n < 1) return std::nullopt;

@@ -15,13 +15,13 @@ namespace vemro {
 
 // What the system knows of the device behind a COM number. Texts are Windows-1252.
 struct DeviceFacts {
-    std::string device{};        // the device path ("COMn" on Windows); empty when the number names none
-    bool exists = false;         // the path is there; on Windows only opening the port tells, so always
-    bool accessible = false;     // this user may read and write it; always on Windows, as `exists`
-    bool serialPort = false;     // the system lists the device among its serial ports
-    std::string description{};   // from that list, where it knows them
+    std::string device{};       // the device path ("COMn" on Windows); empty when the number names none
+    bool exists = false;        // the path is there; on Windows only opening the port tells, so always
+    bool accessible = false;    // this user may read and write it; always on Windows, as `exists`
+    bool serialPort = false;    // the system lists the device among its serial ports
+    std::string description{};  // from that list, where it knows them
     std::string manufacturer{};
-    std::string accessGroup{};   // the group that may open the device (deviceAccessGroup); empty when none
+    std::string accessGroup{};  // the group that may open the device (deviceAccessGroup); empty when none
 };
 
 // Asks the system about COM numbers; the toolkit layer answers from its list of serial ports.

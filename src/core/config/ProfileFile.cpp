@@ -42,8 +42,7 @@ unsigned char foldCase(unsigned char c) {
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (foldCase(static_cast<unsigned char>(a[i])) != foldCase(static_cast<unsigned char>(b[i])))
-            return false;
+        if (foldCase(static_cast<unsigned char>(a[i])) != foldCase(static_cast<unsigned char>(b[i]))) return false;
     }
     return true;
 }
@@ -161,8 +160,8 @@ public:
         for (std::size_t i = 0; i < units; ++i) {
             const auto first = static_cast<unsigned char>(bytes[2 + 2 * i]);
             const auto second = static_cast<unsigned char>(bytes[3 + 2 * i]);
-            const auto unit = static_cast<char16_t>(encoding_ == Encoding::Utf16Le ? first | second << 8
-                                                                                   : first << 8 | second);
+            const auto unit =
+                static_cast<char16_t>(encoding_ == Encoding::Utf16Le ? first | second << 8 : first << 8 | second);
             units_ += unit;
             text_ += windows1252FromUnicode(unit);
         }
@@ -478,13 +477,12 @@ std::string ReadIni(const std::string& dir, const std::string& baseName, const s
     return findValue(readProfileText(profilePath(dir, baseName)), trimBlanks(section), trimBlanks(key));
 }
 
-bool WriteIni(const std::string& dir, const std::string& baseName, const std::string& section,
-              const std::string& key, const std::string& value) {
+bool WriteIni(const std::string& dir, const std::string& baseName, const std::string& section, const std::string& key,
+              const std::string& value) {
     return WriteIniEntries(dir, baseName, {{section, key, value}});
 }
 
-bool WriteIniEntries(const std::string& dir, const std::string& baseName,
-                     const std::vector<ProfileEntry>& entries) {
+bool WriteIniEntries(const std::string& dir, const std::string& baseName, const std::vector<ProfileEntry>& entries) {
     if (baseName.empty()) return false;
     for (const ProfileEntry& e : entries) {
         if (!entryAllowed(e)) return false;

@@ -19,7 +19,8 @@ std::string profilePath(const std::string& dir, const std::string& baseName);
 
 // The value of `key` in `section` of the file `dir`/`baseName`.ini; empty when the file, the section
 // or the key is missing, and when the file is unreadable: anything but a regular file (a FIFO, a
-// device, a folder, also behind a link) or one longer than kProfileFileMaxBytes. Names match without regard to letter case; the value is cut to 254 bytes.
+// device, a folder, also behind a link) or one longer than kProfileFileMaxBytes. Names match without regard to letter
+// case; the value is cut to 254 bytes.
 std::string ReadIni(const std::string& dir, const std::string& baseName, const std::string& section,
                     const std::string& key);
 
@@ -29,8 +30,8 @@ std::string ReadIni(const std::string& dir, const std::string& baseName, const s
 // a file that ReadIni finds unreadable is left as it is),
 // and refuses (false, file untouched) names or values that would break the file's structure: a line
 // end anywhere, an empty name, "]" in the section, "=" in the key or a key starting with ";" or "[".
-bool WriteIni(const std::string& dir, const std::string& baseName, const std::string& section,
-              const std::string& key, const std::string& value);
+bool WriteIni(const std::string& dir, const std::string& baseName, const std::string& section, const std::string& key,
+              const std::string& value);
 
 // One key for WriteIniEntries.
 struct ProfileEntry {
@@ -41,8 +42,7 @@ struct ProfileEntry {
 
 // Sets every entry in turn as WriteIni would and replaces the file once: either all entries reach the
 // file or, when one is refused or the file cannot be written, none does and false is returned.
-bool WriteIniEntries(const std::string& dir, const std::string& baseName,
-                     const std::vector<ProfileEntry>& entries);
+bool WriteIniEntries(const std::string& dir, const std::string& baseName, const std::vector<ProfileEntry>& entries);
 
 // A profile file read once, for many look-ups that each give exactly what ReadIni would give.
 class ProfileSnapshot {

@@ -20,8 +20,7 @@ constexpr int kMaxProbeAttempts = 1000;
 // The settings file that an installation puts beside the program, the copy a user's first start takes:
 // <programDir>/../share/vemro-control/Einstellungen.ini.
 std::string installedSettingsSeed(const std::string& programDir) {
-    return folderText((folderPath(programDir) / ".." / "share" / kPackageName / kSettingsFileName)
-                          .lexically_normal());
+    return folderText((folderPath(programDir) / ".." / "share" / kPackageName / kSettingsFileName).lexically_normal());
 }
 
 }  // namespace
@@ -35,8 +34,8 @@ ProgramFolders findProgramFolders(const std::string& programDir, const std::stri
     if (!std::filesystem::is_regular_file(folderPath(installedSettingsSeed(programDir)), ignored)) {
         return {programDir, defaultLogDirectory(programDir), false};
     }
-    return {folderText(folderPath(userConfigDir) / kPackageName),
-            folderText(folderPath(userDataDir) / kPackageName), true};
+    return {folderText(folderPath(userConfigDir) / kPackageName), folderText(folderPath(userDataDir) / kPackageName),
+            true};
 }
 
 void prepareProgramFolders(const ProgramFolders& folders, const std::string& programDir) {

@@ -21,7 +21,7 @@ struct Settings {
     std::string SettingsBaseName;  // "Einstellungen"
 
     std::int16_t ComPortNumber = 0;
-    std::string PortSettings;  // "19200,N,8,1"
+    std::string PortSettings;         // "19200,N,8,1"
     std::int16_t RefreshSeconds = 0;  // within kRefreshInterval when set by the dialog
     bool LoggingEnabled = false;
     std::string HeaterPrefix;

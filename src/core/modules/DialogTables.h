@@ -48,9 +48,9 @@ struct DialogTable {
     double startStopStep;
 };
 
-inline constexpr std::array<std::string_view, 10> kHeaterTags{
-    "gluehzeit", "zuendzeit", "zuendstufe", "zuendtemp", "brennstufe",
-    "brenntemp", "einwurfzeit", "pellets", "restarttemp", "vref"};
+inline constexpr std::array<std::string_view, 10> kHeaterTags{"gluehzeit",   "zuendzeit", "zuendstufe",  "zuendtemp",
+                                                              "brennstufe",  "brenntemp", "einwurfzeit", "pellets",
+                                                              "restarttemp", "vref"};
 
 inline constexpr std::array<std::string_view, 4> kControllerTags{"kfaktor", "hysterese", "vref", "reglertyp"};
 
@@ -64,7 +64,7 @@ inline constexpr DialogTable kHeaterTable{
     .sendPrefix = ModulePrefix::Heater,
     .readStep = 11.1,
     .check = DialogCheck::StartStopChosen,
-    .checkMessage = "Start/Stop muss ausgew\xE4" "hlt sein",
+    .checkMessage = "Start/Stop muss ausgew\xE4hlt sein",
     .sendBar = SendBarRule::StepWhenSent,
     .sendStep = 8.3,
     .startStop = StartStopRule::FromEmptyBar,
@@ -82,7 +82,7 @@ inline constexpr DialogTable kControllerTable{
     .sendPrefix = ModulePrefix::Controller,
     .readStep = 25,
     .check = DialogCheck::ControllerTypeChosen,
-    .checkMessage = "Es muss ein Reglertyp ausgew\xE4" "hlt werden.",
+    .checkMessage = "Es muss ein Reglertyp ausgew\xE4hlt werden.",
     .sendBar = SendBarRule::StepWhenAnswered,
     .sendStep = 20,
     .startStop = StartStopRule::UntilAnswered,
@@ -98,7 +98,8 @@ inline constexpr DialogTable kStorageTable{
     .sendPrefix = ModulePrefix::Heater,
     .readStep = 50,
     .check = DialogCheck::StorageBand,
-    .checkMessage = "Der Minimalwert kann nicht gr\xF6\xDF" "er sein als der Maximalwert.",
+    .checkMessage = "Der Minimalwert kann nicht gr\xF6\xDF"
+                    "er sein als der Maximalwert.",
     .sendBar = SendBarRule::StepWhenAnswered,
     .sendStep = 50,
     .startStop = StartStopRule::None,

@@ -129,8 +129,7 @@ AfterPass TransferProcedure::send() {
         return unlessCloseRequested(AfterPass::StayOpen);
     }
     int failures = 0;
-    const bool completed =
-        sendFlaggedFields(session.port(), failures) && requestStartStop(session.port(), failures);
+    const bool completed = sendFlaggedFields(session.port(), failures) && requestStartStop(session.port(), failures);
     view_.closeProgress();
     session.close();
     if (completed) notify(kSettingsSentText, MessageIcon::None);
@@ -145,9 +144,9 @@ bool TransferProcedure::sendFlaggedFields(SerialPort& com, int& failures) {
             ++i;
             continue;
         }
-        SendCommand(com, pump_,
-                    settingWrite(prefix(table_.sendPrefix), table_.tags[static_cast<std::size_t>(i)],
-                                 view_.fieldText(i)));
+        SendCommand(
+            com, pump_,
+            settingWrite(prefix(table_.sendPrefix), table_.tags[static_cast<std::size_t>(i)], view_.fieldText(i)));
         if (table_.sendBar == SendBarRule::StepWhenSent) moveBar(table_.sendStep);
         pumpTimes(pump_, kAnswerWaitPumps);
         if (isAcknowledged(ReceiveAnswer(com, pump_))) {
@@ -217,12 +216,9 @@ const std::string& TransferProcedure::prefix(ModulePrefix which) const {
 
 bool TransferProcedure::checkPasses() const {
     switch (table_.check) {
-    case DialogCheck::StartStopChosen:
-        return !view_.startStopTag().empty();
-    case DialogCheck::ControllerTypeChosen:
-        return !view_.controllerType().empty();
-    case DialogCheck::StorageBand:
-        return bandAccepted(view_.fieldText(0), view_.fieldText(1));
+        case DialogCheck::StartStopChosen: return !view_.startStopTag().empty();
+        case DialogCheck::ControllerTypeChosen: return !view_.controllerType().empty();
+        case DialogCheck::StorageBand: return bandAccepted(view_.fieldText(0), view_.fieldText(1));
     }
     return false;
 }

@@ -19,14 +19,13 @@ inline constexpr std::int64_t kAnswerWaitPumps = 100;  // between sending a requ
 inline constexpr int kPausesAfterAttempt = 3;          // Pause calls after every write or start/stop attempt
 inline constexpr int kFailureLimit = 5;                // unanswered exchanges that end a pass
 
-inline constexpr std::string_view kReadFailedText =
-    "Es k\xF6" "nnen keine Werte von der Hardware geholt werden.";
-inline constexpr std::string_view kSendFailedText =
-    "Es k\xF6" "nnen keine Werte an die Hardware geschickt werden.";
-inline constexpr std::string_view kConfirmationText =
-    "ACHTUNG!\rDas \xC4" "ndern von Werten kann die Anlage besch\xE4" "digen und die Funktion beeintr\xE4"
-    "chtigen\r\rTrotzdem speichern?";
-inline constexpr std::string_view kPortErrorText = "Fehler beim \xF6" "ffnen des COM-Ports";
+inline constexpr std::string_view kReadFailedText = "Es k\xF6nnen keine Werte von der Hardware geholt werden.";
+inline constexpr std::string_view kSendFailedText = "Es k\xF6nnen keine Werte an die Hardware geschickt werden.";
+inline constexpr std::string_view kConfirmationText = "ACHTUNG!\rDas \xC4ndern von Werten kann die Anlage besch\xE4"
+                                                      "digen und die Funktion beeintr\xE4"
+                                                      "chtigen\r\rTrotzdem speichern?";
+inline constexpr std::string_view kPortErrorText = "Fehler beim \xF6"
+                                                   "ffnen des COM-Ports";
 inline constexpr std::string_view kSettingsSentText = "Einstellungen gesendet";
 
 // What the dialog does once an entry point returns.

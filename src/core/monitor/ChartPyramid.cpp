@@ -83,8 +83,8 @@ std::vector<ColumnSummary> ChartPyramid::columns(int column, double lower, doubl
     summaries.reserve(static_cast<std::size_t>(pixels));
     std::size_t begin = firstFrom(lower);
     for (int p = 0; p < pixels && begin < size_; ++p) {
-        const std::size_t end = p + 1 == pixels ? firstFrom(std::nextafter(upper, upper + 1))
-                                                : firstFrom(lower + (p + 1) * width);
+        const std::size_t end =
+            p + 1 == pixels ? firstFrom(std::nextafter(upper, upper + 1)) : firstFrom(lower + (p + 1) * width);
         if (end > begin) {
             summaries.push_back({begin, end - 1, values[begin], extremes(column, begin, end), values[end - 1]});
             begin = end;

@@ -12,8 +12,7 @@
 namespace vemro {
 
 PollingCycle::PollingCycle(const Settings& settings, SharedPort& port, Pump& pump, LogState& log,
-                           std::string logDirectory, const Clock& clock, MainWindowView& window,
-                           RefreshToggle& toggle)
+                           std::string logDirectory, const Clock& clock, MainWindowView& window, RefreshToggle& toggle)
     : settings_(settings),
       port_(port),
       pump_(pump, [this] { return stopRequested_; }),
@@ -68,13 +67,9 @@ void PollingCycle::runCycle() {
         std::size_t i = 0;
         while (i < batch.queryNames.size()) {
             switch (exchange(session, batch.prefix, batch.queryNames[i], sample)) {
-            case Outcome::Next:
-                ++i;
-                break;
-            case Outcome::Retry:
-                break;
-            case Outcome::Ended:
-                return;
+                case Outcome::Next: ++i; break;
+                case Outcome::Retry: break;
+                case Outcome::Ended: return;
             }
         }
     }

@@ -61,8 +61,7 @@ private:
 
     void runCycle();
     // One query and its answer, kept in `sample` and in the values of the cycle when it is a series'.
-    Outcome exchange(PortSession& session, const std::string& prefix, const std::string& queryName,
-                     Sample& sample);
+    Outcome exchange(PortSession& session, const std::string& prefix, const std::string& queryName, Sample& sample);
     void stopForMissingAnswers(PortSession& session);
     void portFailed();
     void writeLog(const Sample& sample);

@@ -14,8 +14,7 @@ inline constexpr char kSaveFailedMessage[] = "Die Einstellungen konnten nicht ge
 
 class ProgramEnd {
 public:
-    ProgramEnd(const Settings& settings, LogState& log, SharedPort& port, PollingCycle& cycle,
-               MainWindowView& window)
+    ProgramEnd(const Settings& settings, LogState& log, SharedPort& port, PollingCycle& cycle, MainWindowView& window)
         : settings_(settings), log_(log), port_(port), cycle_(cycle), window_(window) {}
     ProgramEnd(const ProgramEnd&) = delete;
     ProgramEnd& operator=(const ProgramEnd&) = delete;

@@ -7,9 +7,8 @@
 namespace vemro {
 
 // Shown when refreshing is switched on without a usable refresh time.
-inline constexpr char kRefreshTimeReminder[] =
-    "Bitte zuerst eine Aktualisierungszeit eintragen\rMen\xFC"
-    "punkt: Einstellungen";
+inline constexpr char kRefreshTimeReminder[] = "Bitte zuerst eine Aktualisierungszeit eintragen\rMen\xFC"
+                                               "punkt: Einstellungen";
 
 class RefreshToggle {
 public:

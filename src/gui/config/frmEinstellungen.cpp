@@ -57,8 +57,8 @@ void frmEinstellungen::buildControls() {
 
     auto* comPort = control<QGroupBox>(this, {"frame_comport", "Com Port", 0, 0, 4215, 975});
     control<QLabel>(comPort, {"lbl_comport", "COM-Port:", 720, 405, 735, 255});
-    cmb_comports_ = control<QComboBox>(comPort, {"cmb_comports", "", 1560, 360, 2055, 315,
-                                                 "W\xE4" "hlen sie den COM-Port des RS485 Adapters aus"});
+    cmb_comports_ = control<QComboBox>(
+        comPort, {"cmb_comports", "", 1560, 360, 2055, 315, "W\xE4hlen sie den COM-Port des RS485 Adapters aus"});
     cmb_comports_->setEditable(true);
     cmb_comports_->setInsertPolicy(QComboBox::NoInsert);
     connect(cmb_comports_, &QComboBox::currentTextChanged, this, &frmEinstellungen::showDevice);

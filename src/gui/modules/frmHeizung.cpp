@@ -15,7 +15,7 @@ namespace vemro {
 namespace {
 
 constexpr ui::ControlLayout kFrames[] = {
-    {"frame_zuendung", "Z\xFC" "ndung", 0, 0, 4215, 1575},
+    {"frame_zuendung", "Z\xFCndung", 0, 0, 4215, 1575},
     {"frame_brennen", "Brennvorgang", 0, 1680, 4215, 1215},
     {"frame_neustart", "Neustart", 0, 3000, 4215, 735},
     {"frame_erweitert", "Erweiterte Einstellungen", 0, 3840, 4215, 735},
@@ -24,28 +24,31 @@ constexpr ui::ControlLayout kFrames[] = {
 enum Frame { Zuendung, Brennen, Neustart, Erweitert, Modul };
 
 // Tooltips of Brennstufe, Brenntemp, Einwurfzeit, Neustarttemp and Referenzspannung are our own.
+// One field per row, as the dialog lays them out.
+// clang-format off
 constexpr std::array<FieldLayout, 10> kFields{{
-    {Zuendung, {"lbl_gluehzeit", "Gl\xFC" "hzeit:", 120, 405, 735, 255,
-                "Zeit zum \"Vorgl\xFC" "hen\" der Gl\xFC" "hkerze"}, 960, 360},
-    {Zuendung, {"lbl_zuendzeit", "Z\xFC" "ndzeit:", 2400, 405, 735, 255,
-                "Zeit zum Entz\xFC" "nden der Pellets nach ein Einwurf"}, 3240, 360},
-    {Zuendung, {"lbl_zuendstufe", "Z\xFC" "ndstufe:", 2400, 765, 855, 255,
-                "Gebl\xE4" "sestufe zum Z\xFC" "nden der Heizung"}, 3240, 720},
-    {Zuendung, {"lbl_zuendtemp", "Z\xFC" "ndtemp:", 2400, 1125, 855, 255,
-                "Temperatur ab die der Z\xFC" "ndvorgang abgeschlossen ist"}, 3240, 1080},
+    {Zuendung, {"lbl_gluehzeit", "Gl\xFChzeit:", 120, 405, 735, 255,
+                "Zeit zum \"Vorgl\xFChen\" der Gl\xFChkerze"}, 960, 360},
+    {Zuendung, {"lbl_zuendzeit", "Z\xFCndzeit:", 2400, 405, 735, 255,
+                "Zeit zum Entz\xFCnden der Pellets nach ein Einwurf"}, 3240, 360},
+    {Zuendung, {"lbl_zuendstufe", "Z\xFCndstufe:", 2400, 765, 855, 255,
+                "Gebl\xE4sestufe zum Z\xFCnden der Heizung"}, 3240, 720},
+    {Zuendung, {"lbl_zuendtemp", "Z\xFCndtemp:", 2400, 1125, 855, 255,
+                "Temperatur ab die der Z\xFCndvorgang abgeschlossen ist"}, 3240, 1080},
     {Brennen, {"lbl_brennstufe", "Brennstufe:", 120, 405, 855, 255,
-               "Gebl\xE4" "sestufe w\xE4" "hrend des Brennvorgangs"}, 960, 360},
+               "Gebl\xE4sestufe w\xE4hrend des Brennvorgangs"}, 960, 360},
     {Brennen, {"lbl_brenntemp", "Brenntemp:", 2400, 405, 855, 255,
-               "Temperatur des Brenners w\xE4" "hrend des Brennvorgangs"}, 3240, 360},
+               "Temperatur des Brenners w\xE4hrend des Brennvorgangs"}, 3240, 360},
     {Brennen, {"lbl_einwurfzeit", "Einwurfzeit:", 120, 765, 855, 255,
-               "Dauer eines Pelleteinwurfs w\xE4" "hrend des Brennvorgangs"}, 960, 720},
+               "Dauer eines Pelleteinwurfs w\xE4hrend des Brennvorgangs"}, 960, 720},
     {Brennen, {"lbl_pelletszeit", "Pelletszeit:", 2400, 765, 855, 255,
-               "Zeit zum Entz\xFC" "nden der Pellets nach ein Einwurf"}, 3240, 720},
+               "Zeit zum Entz\xFCnden der Pellets nach ein Einwurf"}, 3240, 720},
     {Neustart, {"lbl_restarttemp", "Neustarttemp:", 840, 285, 975, 255,
                 "Temperatur, unter der die Heizung neu gestartet wird"}, 1920, 240},
     {Erweitert, {"lbl_referenzspannung", "Referenzspannung:", 720, 285, 1455, 255,
                  "Referenzspannung des Heizungsmoduls"}, 2160, 240},
 }};
+// clang-format on
 static_assert(kFields.size() == kHeaterTags.size(), "one field for each tag of the heater table");
 
 constexpr ui::ControlLayout kStart{"opt_start", "Start", 120, 360, 735, 255, {}, "start"};
@@ -74,8 +77,8 @@ frmHeizung::frmHeizung(const Settings& settings, SharedPort& port, Pump& pump, u
     connectOkAndCancel(ok, abbrechen);
     connect(anlauf, &QPushButton::clicked, this, [this] { runPass(&TransferProcedure::startUp); });
 
-    setKeyboardOrder({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7],
-                      fields[8], fields[9], start, stop, anlauf, ok, abbrechen});
+    setKeyboardOrder({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], fields[8],
+                      fields[9], start, stop, anlauf, ok, abbrechen});
 }
 
 }  // namespace vemro

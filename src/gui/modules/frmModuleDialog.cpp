@@ -54,7 +54,13 @@ std::vector<QLineEdit*> frmModuleDialog::addFields(std::span<const FieldLayout> 
 
 QLineEdit* frmModuleDialog::addField(QWidget* in, int index, const FieldLayout& layout) {
     const std::string name = "txt_einstellung_" + std::to_string(index);
-    auto* box = add<QLineEdit>(in, {name, layout.text, layout.left, layout.top, layout.width, 285, {},
+    auto* box = add<QLineEdit>(in, {name,
+                                    layout.text,
+                                    layout.left,
+                                    layout.top,
+                                    layout.width,
+                                    285,
+                                    {},
                                     table_.tags[static_cast<std::size_t>(index)]});
     box->setProperty("Index", index);
     fields_.at(static_cast<std::size_t>(index)) = box;
@@ -142,7 +148,8 @@ void frmModuleDialog::openDialog(bool modal) {
 // The session that releases the port is still on the stack (a cycle's close, down in a pump): the
 // reading pass starts from the event loop once that call has returned.
 void frmModuleDialog::portReleased() {
-    QMetaObject::invokeMethod(this, [this] { readAfterWaiting(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { readAfterWaiting(); }, Qt::QueuedConnection);
 }
 
 void frmModuleDialog::readAfterWaiting() {
@@ -239,8 +246,6 @@ void ModuleDialogSlot::request(bool modal, const std::function<frmModuleDialog*(
     dialog_->openDialog(modal);
 }
 
-frmModuleDialog* ModuleDialogSlot::current() const {
-    return dialog_ && !dialog_->closing() ? dialog_.data() : nullptr;
-}
+frmModuleDialog* ModuleDialogSlot::current() const { return dialog_ && !dialog_->closing() ? dialog_.data() : nullptr; }
 
 }  // namespace vemro

@@ -34,11 +34,15 @@ constexpr ui::ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 3720,
 // The tooltips of Hysterese and Referenzspannung are our own. The type box lies in the dialog, made
 // after the buttons and so above them, as designed; it is never visible anyway.
 constexpr std::array<FieldLayout, 4> kFields{{
-    {Pregler, {"lbl_kfaktor", "K-Faktor:", 2400, 405, 735, 255, "Verst\xE4" "rkungsfaktor im Regler"}, 3120, 360},
-    {Zweipunkt, {"lbl_hysterese", "Hysterese:", 2280, 405, 735, 255,
-                 "Schaltabstand des 2-Punkt-Reglers um die Solltemperatur"}, 3120, 360},
-    {Erweitert, {"lbl_referenzspannung", "Referenzspannung:", 720, 285, 1455, 255,
-                 "Referenzspannung des Reglermoduls"}, 2160, 240},
+    {Pregler, {"lbl_kfaktor", "K-Faktor:", 2400, 405, 735, 255, "Verst\xE4rkungsfaktor im Regler"}, 3120, 360},
+    {Zweipunkt,
+     {"lbl_hysterese", "Hysterese:", 2280, 405, 735, 255, "Schaltabstand des 2-Punkt-Reglers um die Solltemperatur"},
+     3120,
+     360},
+    {Erweitert,
+     {"lbl_referenzspannung", "Referenzspannung:", 720, 285, 1455, 255, "Referenzspannung des Reglermoduls"},
+     2160,
+     240},
     {Dialog, {}, 1560, 3840, 1215, kControllerTypeDesignedText},
 }};
 static_assert(kFields.size() == kControllerTags.size(), "one field for each tag of the controller table");

@@ -90,9 +90,9 @@ protected:
         span_ = samplesIn(range, times_.size());
         if (span_.empty()) return 1.0;
         const std::int64_t seconds = times_.at(span_.last) - times_.at(span_.first);
-        static constexpr std::array<std::int64_t, 21> kSteps = {
-            1,    2,    5,     10,    15,    30,    60,    120,    300,    600,    900,
-            1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, kWeek, 2 * kWeek};
+        static constexpr std::array<std::int64_t, 21> kSteps = {1,     2,     5,     10,    15,     30,    60,
+                                                                120,   300,   600,   900,   1800,   3600,  7200,
+                                                                10800, 21600, 43200, 86400, 172800, kWeek, 2 * kWeek};
         static constexpr std::array<int, 5> kMonthSteps = {1, 2, 3, 6, 12};
         constexpr std::int64_t kMonth = 2'629'746;  // a twelfth of the mean Gregorian year
         const auto fits = [this, seconds](std::int64_t step) { return seconds / step < tickCount(); };
@@ -100,8 +100,8 @@ protected:
         step_ = step == kSteps.end() ? 0 : *step;
         months_ = 0;
         if (step_ == 0) {
-            const auto months = std::find_if(kMonthSteps.begin(), kMonthSteps.end(),
-                                             [&](int m) { return fits(m * kMonth); });
+            const auto months =
+                std::find_if(kMonthSteps.begin(), kMonthSteps.end(), [&](int m) { return fits(m * kMonth); });
             months_ = months == kMonthSteps.end() ? 12 * (1 + seconds / (12 * kMonth * tickCount())) : *months;
         }
         const QDate firstDay = QDateTime::fromSecsSinceEpoch(times_.at(span_.first)).date();
@@ -331,8 +331,7 @@ void frmChart::feedGraphs() {
                 for (std::size_t i = span.first; i <= span.last; ++i) addSample(i);
             } else {
                 for (const ColumnSummary& c : pyramid_.columns(column, view.lower, view.upper, now.pixels)) {
-                    const double middle =
-                        (static_cast<double>(c.firstSample) + static_cast<double>(c.lastSample)) / 2;
+                    const double middle = (static_cast<double>(c.firstSample) + static_cast<double>(c.lastSample)) / 2;
                     add(static_cast<double>(c.firstSample), c.first);
                     add(middle, c.extremes.min);
                     add(middle, c.extremes.max);
@@ -353,7 +352,8 @@ QString frmChart::readingText(std::size_t sample) const {
                              .arg(sample)
                              .arg(QDateTime::fromSecsSinceEpoch(times_.at(sample)).toString(kHoverTimeFormat));
     for (int column = 1; column <= ChartGrid::kColumnCount; ++column) {
-        text += QStringLiteral("\n%1: %2").arg(seriesName(static_cast<std::size_t>(column - 1)))
+        text += QStringLiteral("\n%1: %2")
+                    .arg(seriesName(static_cast<std::size_t>(column - 1)))
                     .arg(grid_.series(column)[sample]);
     }
     return text;
@@ -427,8 +427,8 @@ bool frmChart::saveImage(const QString& path) {
 // The file dialog runs without a nested event loop, so that no handler of this window is left waiting
 // on the stack while samples arrive or the program ends.
 void frmChart::chooseImageFile() {
-    auto* dialog = new QFileDialog(this, QStringLiteral("Als Bild speichern"), QString(),
-                                   QStringLiteral("PNG-Bild (*.png)"));
+    auto* dialog =
+        new QFileDialog(this, QStringLiteral("Als Bild speichern"), QString(), QStringLiteral("PNG-Bild (*.png)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("png"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -467,9 +467,7 @@ void frmChart::resizeEvent(QResizeEvent* event) {
 
 ChartWindowHolder::~ChartWindowHolder() { closeAll(); }
 
-void ChartWindowHolder::addData(const ChartRow& values, std::int64_t time) {
-    load()->AddData(values, time);
-}
+void ChartWindowHolder::addData(const ChartRow& values, std::int64_t time) { load()->AddData(values, time); }
 
 void ChartWindowHolder::show() {
     frmChart* chart = load();

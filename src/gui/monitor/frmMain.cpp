@@ -191,8 +191,7 @@ frmMain::frmMain(RunningProgram& program, QWidget* parent)
 
     program_.loadSettings(com_);
     Settings& settings = program_.settings();
-    cycle_.emplace(settings, port_, program_.pump(), program_.log(), program_.logDirectory(), clock_, *this,
-                   toggle_);
+    cycle_.emplace(settings, port_, program_.pump(), program_.log(), program_.logDirectory(), clock_, *this, toggle_);
     end_.emplace(settings, program_.log(), port_, *cycle_, *this);
     toggle_.switchOff();
 }
@@ -238,8 +237,8 @@ void frmMain::buildMenus() {
 
     QMenu* programMenu = menuBar()->addMenu(QStringLiteral("&Programm"));
     programMenu->setObjectName(QStringLiteral("mnu_programm"));
-    connect(action(programMenu, "mnu_temperaturverlauf", QStringLiteral("&Temperaturverlauf")),
-            &QAction::triggered, this, [this] { chart_.show(); });
+    connect(action(programMenu, "mnu_temperaturverlauf", QStringLiteral("&Temperaturverlauf")), &QAction::triggered,
+            this, [this] { chart_.show(); });
     separator(programMenu, "mnu_trennlinie1");
     connect(action(programMenu, "mnu_beenden", QStringLiteral("&Beenden")), &QAction::triggered, this,
             [this] { close(); });
@@ -249,8 +248,8 @@ void frmMain::buildMenus() {
     connect(action(hardwareMenu, "mnu_regler", QStringLiteral("&Regler")), &QAction::triggered, this, [this] {
         if (hooks.openControllerDialog) hooks.openControllerDialog();
     });
-    connect(action(hardwareMenu, "mnu_heizungssteuerung", QStringLiteral("&Heizungsteuerung")),
-            &QAction::triggered, this, [this] {
+    connect(action(hardwareMenu, "mnu_heizungssteuerung", QStringLiteral("&Heizungsteuerung")), &QAction::triggered,
+            this, [this] {
                 if (hooks.openHeaterDialog) hooks.openHeaterDialog(false);
             });
     connect(action(hardwareMenu, "mnu_speicher", QStringLiteral("&Speicher")), &QAction::triggered, this, [this] {
@@ -373,9 +372,7 @@ MessageAnswer frmMain::showMessage(const std::string& text, MessageIcon icon, Me
     return ui::showMessage(this, text, icon, buttons);
 }
 
-void frmMain::addChartSample(const ChartRow& values, std::int64_t time) {
-    chart_.addData(values, time);
-}
+void frmMain::addChartSample(const ChartRow& values, std::int64_t time) { chart_.addData(values, time); }
 
 void frmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -397,7 +394,10 @@ void frmMain::disableCommands() {
 
 void frmMain::closeChart() { chart_.closeAll(); }
 
-void frmMain::closeLater() { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); }
+void frmMain::closeLater() {
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
+}
 
 void frmMain::endProgram() { emit programEnded(); }
 

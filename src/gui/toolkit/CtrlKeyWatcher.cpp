@@ -34,27 +34,28 @@ void CtrlKeyWatcher::followModifiers(bool controlHeld) {
 
 bool CtrlKeyWatcher::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Control) {
-            // Key repeat sends release/press pairs while the key stays down: neither is a change.
-            if (!key->isAutoRepeat()) {
-                if (event->type() == QEvent::KeyPress) controlPressed();
-                else controlReleased();
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Control) {
+                // Key repeat sends release/press pairs while the key stays down: neither is a change.
+                if (!key->isAutoRepeat()) {
+                    if (event->type() == QEvent::KeyPress)
+                        controlPressed();
+                    else
+                        controlReleased();
+                }
+            } else {
+                followModifiers(key->modifiers().testFlag(Qt::ControlModifier));
             }
-        } else {
-            followModifiers(key->modifiers().testFlag(Qt::ControlModifier));
+            break;
         }
-        break;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        followModifiers(static_cast<const QInputEvent*>(event)->modifiers().testFlag(Qt::ControlModifier));
-        break;
-    default:
-        break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            followModifiers(static_cast<const QInputEvent*>(event)->modifiers().testFlag(Qt::ControlModifier));
+            break;
+        default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -18,20 +18,19 @@ public:
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (auto* button = qobject_cast<QPushButton*>(watched)) {
-                if (button->isEnabled() && !key->isAutoRepeat()) button->click();
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (auto* button = qobject_cast<QPushButton*>(watched)) {
+                    if (button->isEnabled() && !key->isAutoRepeat()) button->click();
+                    return true;
+                }
+                // Any other control sees the key as a key of its own (a field's KeyDown); what it passes on
+                // ends here, as there is no default button to take it.
+                return watched == dialog_;
+            case Qt::Key_Escape:
+                if (!key->isAutoRepeat()) dialog_->reject();
                 return true;
-            }
-            // Any other control sees the key as a key of its own (a field's KeyDown); what it passes on
-            // ends here, as there is no default button to take it.
-            return watched == dialog_;
-        case Qt::Key_Escape:
-            if (!key->isAutoRepeat()) dialog_->reject();
-            return true;
-        default:
-            return false;
+            default: return false;
         }
     }
 

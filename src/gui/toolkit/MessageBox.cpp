@@ -41,8 +41,8 @@ void setMessageHook(MessageHook h) { hook() = std::move(h); }
 MessageAnswer showMessage(QWidget* parent, const std::string& text, MessageIcon icon, MessageButtons buttons) {
     if (hook()) return hook()(text, icon, buttons);
 
-    QMessageBox box(toQt(icon), QString::fromLatin1(kApplicationTitle), messageDisplayText(text),
-                    QMessageBox::NoButton, parent);
+    QMessageBox box(toQt(icon), QString::fromLatin1(kApplicationTitle), messageDisplayText(text), QMessageBox::NoButton,
+                    parent);
     // A message may name a file or a device: its text can be selected with the mouse and copied. The
     // keyboard stays with the buttons.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);

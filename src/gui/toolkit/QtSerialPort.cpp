@@ -49,8 +49,7 @@ bool mayAccess(const std::string& path) {
 }
 
 bool isGoneError(QSerialPort::SerialPortError error) {
-    return error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
-           error == QSerialPort::ResourceError;
+    return error == QSerialPort::ReadError || error == QSerialPort::WriteError || error == QSerialPort::ResourceError;
 }
 
 }  // namespace

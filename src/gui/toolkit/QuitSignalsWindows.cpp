@@ -28,7 +28,8 @@ QObject* receiver = nullptr;
 std::function<void()>* quitCall = nullptr;
 
 void postQuit() {
-    QMetaObject::invokeMethod(receiver, [] { (*quitCall)(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver, [] { (*quitCall)(); }, Qt::QueuedConnection);
 }
 
 // Runs on a thread of its own that the system starts for each event.

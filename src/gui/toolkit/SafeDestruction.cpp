@@ -27,7 +27,8 @@ void SafeDestruction::destroyNow() {
 // in, so a deferred delete posted from that handler's level would wait for an event loop that may
 // never come. The call goes with the window when it is destroyed some other way.
 void SafeDestruction::queue() {
-    QMetaObject::invokeMethod(&window_, [this] { destroyIfIdle(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &window_, [this] { destroyIfIdle(); }, Qt::QueuedConnection);
 }
 
 void SafeDestruction::destroyIfIdle() {
