@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Vemro Control and runs the whole test suite: a short fuzzing run, the normal build's tests,
+# Builds Vemro Control and runs the whole test suite: the layout check, a short fuzzing run, the normal build's tests,
 # then the same tests in the AddressSanitizer + UndefinedBehaviorSanitizer build, then the core alone
 # without Qt (preset core), so that a Qt include in a core folder fails the run. The acceptance suite
 # (the built program driven through X under Xvfb) runs after them, in the normal build and on its own,
@@ -49,6 +49,9 @@ acceptance() {
   grep -h '^acceptance: [0-9]* cells' build/Testing/Temporary/LastTest.log || true
   return "$status"
 }
+
+# The layout of every C++ file, as .clang-format says.
+stage format scripts/format-check.sh || true
 
 # Every fuzz target for a minute, where clang and libFuzzer are present (it skips itself otherwise).
 stage fuzz env FUZZ_PARALLEL=1 scripts/fuzz.sh "${FUZZ_SECONDS:-60}" || true
