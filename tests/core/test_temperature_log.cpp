@@ -75,7 +75,7 @@ TEST(LogDirectory, AFolderThatRefusesNewFilesGivesWayToTheFallback) {
 
 class TemperatureLogTest : public ::testing::Test {
 protected:
-    void TearDown() override { StopLog(log); }
+    void TearDown() override { stopLogQuietly(log); }
     std::string pathOf(const std::string& name) const { return test::folderText(dir.path() / name); }
 
     TempDir dir;

@@ -22,9 +22,8 @@ std::string mendableCause(PortError opened, const DeviceFacts& facts) {
            "fen.";
 }
 
-std::string nothingFoundNote(const Settings& settings) {
+std::string nothingFoundNote([[maybe_unused]] const Settings& settings) {
 #ifdef _WIN32
-    (void)settings;
     return "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF"
            "en und danach die "
            "Einstellungen neu \xF6"
@@ -46,13 +45,11 @@ PortError tryPort(SerialPort& probe, std::int16_t n, const Settings& settings, P
     ErrorState errors;
     if (probe.isOpen()) errors.note(probe.close());
     errors.note(probe.setCommPort(n));
-    errors.note(probe.setSettings(settings.PortSettings));
-    errors.note(probe.setHandshaking(0));
-    errors.note(probe.setInputMode(0));
+    errors.note(applyLineParameters(probe, settings.PortSettings));
     opened = probe.open();
     errors.note(opened);
     // Closed whatever failed: the probe leaves the port object closed.
-    if (probe.isOpen()) (void)probe.close();
+    if (probe.isOpen()) closeRegardless(probe);
     return errors.first();
 }
 

@@ -2,6 +2,7 @@
 #include "core/config/Settings.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "core/config/Conversions.h"
 #include "core/config/ProfileFile.h"
@@ -45,9 +46,7 @@ void LoadSettings(Settings& s, SerialPort& com) {
     s.ComPortNumber = 0;
     s.PortSettings = "19200,N,8,1";
     // A port that refuses these shows it when a user opens it, and that user reports it.
-    com.setSettings(s.PortSettings);
-    com.setHandshaking(0);
-    com.setInputMode(0);
+    std::ignore = applyLineParameters(com, s.PortSettings);
     s.SettingsBaseName = kSettingsBaseName;
 
     // One reading of the file serves every key, so a long query list costs one pass, not one per key.

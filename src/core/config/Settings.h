@@ -49,6 +49,6 @@ void LoadSerialDevices(Settings& s);
 
 // Writes "Programm"/"COMPort", "AkInterval" and "Logging". Returns false when the file could not be
 // written; the file is then left as it was.
-bool SaveSettings(const Settings& s);
+[[nodiscard]] bool SaveSettings(const Settings& s);
 
 }  // namespace vemro
