@@ -22,8 +22,9 @@ std::string mendableCause(PortError opened, const DeviceFacts& facts) {
            "fen.";
 }
 
-std::string nothingFoundNote([[maybe_unused]] const Settings& settings) {
+std::string nothingFoundNote(const Settings& settings) {
 #ifdef _WIN32
+    (void)settings;
     return "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF"
            "en und danach die "
            "Einstellungen neu \xF6"

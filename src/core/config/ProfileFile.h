@@ -33,7 +33,7 @@ std::string ReadIni(const std::string& dir, const std::string& baseName, const s
 [[nodiscard]] bool WriteIni(const std::string& dir, const std::string& baseName, const std::string& section,
                             const std::string& key, const std::string& value);
 
-// One key for WriteIniEntries.
+// One key for writeIniEntries.
 struct ProfileEntry {
     std::string section;
     std::string key;
@@ -42,7 +42,7 @@ struct ProfileEntry {
 
 // Sets every entry in turn as WriteIni would and replaces the file once: either all entries reach the
 // file or, when one is refused or the file cannot be written, none does and false is returned.
-[[nodiscard]] bool WriteIniEntries(const std::string& dir, const std::string& baseName,
+[[nodiscard]] bool writeIniEntries(const std::string& dir, const std::string& baseName,
                                    const std::vector<ProfileEntry>& entries);
 
 // A profile file read once, for many look-ups that each give exactly what ReadIni would give.

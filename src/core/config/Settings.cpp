@@ -65,14 +65,14 @@ void LoadSettings(Settings& s, SerialPort& com) {
     s.SerialDevices = readSerialDevices(file);
 }
 
-void LoadSerialDevices(Settings& s) {
+void loadSerialDevices(Settings& s) {
     s.SerialDevices = readSerialDevices(ProfileSnapshot(s.SettingsDir, s.SettingsBaseName));
 }
 
 bool SaveSettings(const Settings& s) {
     // A failed write goes back to the caller, so the run's changes are never lost without a word.
     // The three keys go into the file in one replacement: all of them or none.
-    return WriteIniEntries(s.SettingsDir, s.SettingsBaseName,
+    return writeIniEntries(s.SettingsDir, s.SettingsBaseName,
                            {{"Programm", "COMPort", std::to_string(s.ComPortNumber)},
                             {"Programm", "AkInterval", std::to_string(s.RefreshSeconds)},
                             {"Programm", "Logging", boolToText(s.LoggingEnabled)}});

@@ -14,7 +14,7 @@ struct LogState {
     bool open = false;
     int fd = -1;        // the open file's descriptor
     std::string path;   // the open file, or the one a failed start tried
-    bool lost = false;  // the open file left its path: the next row goes to a new file (RenewLog)
+    bool lost = false;  // the open file left its path: the next row goes to a new file (renewLog)
     int error = 0;      // the system's error number of the last failed start; 0 when it gave none
 };
 
@@ -38,7 +38,7 @@ std::string logFileName(const LocalDateTime& t);
 // For a log whose file is lost: closes it and starts a new log file in `directory`, as StartLog does,
 // after creating the folder again when it is gone. True when the new log is open; `lost` stays set
 // until then, so the next call tries again. False and nothing done when the log is not lost.
-[[nodiscard]] bool RenewLog(LogState& log, const std::string& directory, const Clock& clock);
+[[nodiscard]] bool renewLog(LogState& log, const std::string& directory, const Clock& clock);
 
 // Closes the open log. True when it was closed; false when none was open or the close failed. A lost
 // log ends with it: nothing renews it.

@@ -38,9 +38,10 @@ QSerialPort::StopBits toQt(StopBits stopBits) {
     return QSerialPort::OneStop;
 }
 
-bool mayAccess([[maybe_unused]] const std::string& path) {
+bool mayAccess(const std::string& path) {
 #ifdef _WIN32
     // Windows has no such check for COM ports; it refuses a port that another program holds.
+    (void)path;
     return true;
 #else
     return ::access(path.c_str(), R_OK | W_OK) == 0;
