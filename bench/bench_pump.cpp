@@ -85,9 +85,11 @@ ReadLatencies readLatencies(vemro::ui::QtPump& pump) {
     if (!line.ok() || !bare.ok()) return {};
     vemro::ui::QtSerialPort port;
     port.setDeviceMap({{1, line.slavePath()}}, {});
-    port.setCommPort(1);
-    port.setSettings("19200,N,8,1");
-    if (port.open() != vemro::PortError::None) return {};
+    vemro::ErrorState errors;
+    errors.note(port.setCommPort(1));
+    errors.note(port.setSettings("19200,N,8,1"));
+    errors.note(port.open());
+    if (errors.failed()) return {};
     ReadLatencies latencies;
     for (int i = 0; i < kReadSamples; ++i) {
         const auto offset = std::chrono::microseconds((i * 379) % 1000);
@@ -109,7 +111,7 @@ ReadLatencies readLatencies(vemro::ui::QtPump& pump) {
         latencies.pump.push_back(pumpMs);
         latencies.floor.push_back(milliseconds(seen - written));
     }
-    port.close();
+    vemro::closeRegardless(port);
     return latencies;
 }
 

@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     const std::int64_t endBytes = residentBytes();
     const std::int64_t endChartBytes = chartBytes(chart);
     const auto chartRows = chart.window() ? static_cast<std::int64_t>(chart.window()->grid().rowCount()) : 0;
-    (void)StopLog(program.log());
+    stopLogQuietly(program.log());
     const LogCount logCount = countLogRows(logDir);
 
     const double growthMiB = static_cast<double>(endBytes - baselineBytes) / kMiB;

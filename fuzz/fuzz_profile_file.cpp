@@ -291,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Several keys in one replacement: one refused entry keeps all of them out of the file.
     const std::string beforeGroup = readFile();
-    if (WriteIniEntries(gDir, kBase, {{"Programm", "COMPort", "7"}, {section, key, value}, {"A", "=", "x"}}))
+    if (writeIniEntries(gDir, kBase, {{"Programm", "COMPort", "7"}, {section, key, value}, {"A", "=", "x"}}))
         fail("group with a refused entry written");
     if (readFile() != beforeGroup) fail("refused group changed the file");
     checkSettingsRoundTrip();

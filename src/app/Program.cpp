@@ -28,7 +28,7 @@ Program::Program(std::string settingsDir, std::string logDir)
 
 Program::~Program() {
     // However the program ends, an open log is closed with it.
-    if (log_.open) (void)StopLog(log_);
+    stopLogQuietly(log_);
 }
 
 void Program::loadSettings(ui::ProgramPort& com) {

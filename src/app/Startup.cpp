@@ -34,7 +34,7 @@ void attachSettingsAndInfo(frmMain& window, Settings& settings) {
     // so is the settings file's section "Schnittstellen": a device entered there while the program runs
     // is listed, and polled once chosen (Com takes the new table at its next opening).
     window.hooks.openSettingsDialog = [&window, &settings] {
-        LoadSerialDevices(settings);
+        loadSerialDevices(settings);
         ui::setDeviceTable(window.com(), settings.SerialDevices, settings.SettingsDir);
         frmEinstellungen dialog(
             settings, window.port(), [&window](int milliseconds) { window.setReloadInterval(milliseconds); }, &window);

@@ -23,7 +23,7 @@ std::vector<std::string> rowTexts(const ChartGrid& grid, std::size_t row) {
 
 class ChartGridTest : public ::testing::Test {
 protected:
-    void SetUp() override { LoadChart(grid); }
+    void SetUp() override { loadChart(grid); }
     ChartGrid grid;
 };
 
@@ -125,7 +125,7 @@ TEST_F(ChartGridTest, ChartDataReplacesEverythingAndLaysTheListRowByRow) {
     EXPECT_EQ(rowTexts(grid, 2), (std::vector<std::string>{"7", "0", "0"}));
     EXPECT_EQ(current(grid), (Point{2, 2}));
 
-    LoadChart(grid);
+    loadChart(grid);
     ASSERT_EQ(grid.rowCount(), 1u);
     EXPECT_EQ(rowTexts(grid, 1), (std::vector<std::string>{"1", "10", "20"}));
     EXPECT_EQ(current(grid), (Point{2, 1}));
@@ -133,7 +133,7 @@ TEST_F(ChartGridTest, ChartDataReplacesEverythingAndLaysTheListRowByRow) {
 
 TEST(ChartGridBounds, PointsOutsideTheDataHaveNoValue) {
     ChartGrid grid;
-    LoadChart(grid);
+    loadChart(grid);
     EXPECT_EQ(grid.value(0, 1), std::nullopt);
     EXPECT_EQ(grid.value(2, 1), std::nullopt);
     EXPECT_EQ(grid.value(1, 0), std::nullopt);

@@ -140,12 +140,12 @@ INSTANTIATE_TEST_SUITE_P(Grids, PyramidTest,
 
 TEST(PyramidFollowsItsGrid, AGridWhoseDataIsReplacedIsTakenInAfresh) {
     ChartGrid grid;
-    LoadChart(grid);
+    loadChart(grid);
     ChartPyramid pyramid(grid);
     for (int i = 0; i < 200; ++i) AddData(grid, {5, static_cast<std::int16_t>(100 + i), 7});
     pyramid.update();
     EXPECT_EQ(pyramid.extremes(2, 0, 201), (Extremes{10, 299}));
-    LoadChart(grid);
+    loadChart(grid);
     AddData(grid, {1, 2, 3});
     pyramid.update();
     ASSERT_EQ(pyramid.size(), 2u);
@@ -154,7 +154,7 @@ TEST(PyramidFollowsItsGrid, AGridWhoseDataIsReplacedIsTakenInAfresh) {
 
 TEST(PyramidColumns, ViewsWithoutSamplesGiveNoColumns) {
     ChartGrid grid;
-    LoadChart(grid);
+    loadChart(grid);
     for (int i = 0; i < 10; ++i) AddData(grid, {1, 2, 3});
     ChartPyramid pyramid(grid);
     pyramid.update();

@@ -83,7 +83,7 @@ protected:
         procedure = std::make_unique<TransferProcedure>(table, view, shared, pump, settings);
         end = std::make_unique<ProgramEnd>(settings, log, shared, *cycle, window);
     }
-    ~DialogDuringCycleTest() override { StopLog(log); }
+    ~DialogDuringCycleTest() override { stopLogQuietly(log); }
 
     std::vector<std::string> readRequests(const DialogTable& t, const char* prefix) const {
         std::vector<std::string> out;

@@ -54,7 +54,7 @@ protected:
         makeCycle(dir.str());
         toggle.toggle();  // refreshing on, as it is whenever tmr_reload ticks
     }
-    void TearDown() override { StopLog(log); }
+    void TearDown() override { stopLogQuietly(log); }
 
     void makeCycle(const std::string& logDirectory) {
         cycle = std::make_unique<PollingCycle>(settings, shared, pump, log, logDirectory, clock, window, toggle);
@@ -438,7 +438,7 @@ TEST_F(PollingCycleTest, LoggingSwitchedOffWhileALogIsOpenKeepsWritingRows) {
     cycle->run();
     EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n21;65;48\r\n");
     // with logging off and no log open, nothing is started
-    StopLog(log);
+    ASSERT_TRUE(StopLog(log));
     cycle->run();
     EXPECT_EQ(fileNames(dir.path()).size(), 1u);
     EXPECT_TRUE(window.messages.empty());

@@ -266,10 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriteIniEntries, WritesAllOrNothing) {
     test::TempDir dir;
-    EXPECT_TRUE(WriteIniEntries(dir.str(), kBase, {{"A", "k", "1"}, {"B", "j", "2"}, {"A", "l", "3"}}));
+    EXPECT_TRUE(writeIniEntries(dir.str(), kBase, {{"A", "k", "1"}, {"B", "j", "2"}, {"A", "l", "3"}}));
     EXPECT_EQ(dir.read(kFile), "[A]\r\nk=1\r\nl=3\r\n[B]\r\nj=2\r\n");
 
-    EXPECT_FALSE(WriteIniEntries(dir.str(), kBase, {{"A", "k", "9"}, {"A", "j", "x\ry"}}));
+    EXPECT_FALSE(writeIniEntries(dir.str(), kBase, {{"A", "k", "9"}, {"A", "j", "x\ry"}}));
     EXPECT_EQ(dir.read(kFile), "[A]\r\nk=1\r\nl=3\r\n[B]\r\nj=2\r\n");
 }
 

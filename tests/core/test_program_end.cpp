@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(StartLog(log, dir.str(), clock));
         logPath = log.path;
     }
-    void TearDown() override { StopLog(log); }
+    void TearDown() override { stopLogQuietly(log); }
 
     std::string saved(const char* key) const { return ReadIni(dir.str(), "Einstellungen", "Programm", key); }
     std::vector<std::string> messageTexts() const {

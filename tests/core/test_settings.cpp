@@ -195,7 +195,7 @@ TEST_F(SettingsFile, SerialDevicesAreReadAfreshAlone) {
     load("[Programm]\r\nAkInterval=4\r\n[Schnittstellen]\r\nCOM1=x\r\nCOM7=\r\n");
     s.RefreshSeconds = 9;
     dir.write(kFile, "[Programm]\r\nAkInterval=4\r\n[Schnittstellen]\r\nCOM7=ttyVEMRO\r\nCOM9=\r\n");
-    LoadSerialDevices(s);
+    loadSerialDevices(s);
     EXPECT_EQ(s.SerialDevices, (DeviceMap{{7, "ttyVEMRO"}, {9, ""}}));
     EXPECT_EQ(s.RefreshSeconds, 9);
 }

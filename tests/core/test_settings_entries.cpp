@@ -129,7 +129,7 @@ TEST_P(OkEntries, ChecksEverythingThenAppliesEverything) {
     s.SerialDevices = {{2, ""}, {12, "/dev/serial/by-id/usb-rs485"}};
     std::vector<int> intervals;
     const std::optional<std::string> refusal =
-        ApplySettingsEntries(s, c.entries, [&](int ms) { intervals.push_back(ms); });
+        applySettingsEntries(s, c.entries, [&](int ms) { intervals.push_back(ms); });
 
     if (c.refusal) {
         EXPECT_EQ(refusal, std::optional<std::string>(c.refusal));

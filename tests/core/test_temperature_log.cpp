@@ -75,7 +75,7 @@ TEST(LogDirectory, AFolderThatRefusesNewFilesGivesWayToTheFallback) {
 
 class TemperatureLogTest : public ::testing::Test {
 protected:
-    void TearDown() override { StopLog(log); }
+    void TearDown() override { stopLogQuietly(log); }
     std::string pathOf(const std::string& name) const { return test::folderText(dir.path() / name); }
 
     TempDir dir;
@@ -246,13 +246,13 @@ TEST_P(TemperatureLogLost, TheNextRowGoesIntoANewFile) {
     // a lost log is renewed only on purpose: the next row alone would go into the lost file again
     EXPECT_FALSE(StartLog(log, folder, clock));
 
-    ASSERT_TRUE(RenewLog(log, folder, clock));
+    ASSERT_TRUE(renewLog(log, folder, clock));
     EXPECT_FALSE(log.lost);
     EXPECT_EQ(log.path, (std::filesystem::path(folder) / GetParam().renewedName).string());
     EXPECT_TRUE(AppendLog(log, shown("7", "8", "9")));
     EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "7;8;9\r\n");
     // a log that is not lost is not renewed
-    EXPECT_FALSE(RenewLog(log, folder, clock));
+    EXPECT_FALSE(renewLog(log, folder, clock));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, TemperatureLogLost,
@@ -270,7 +270,7 @@ TEST_F(TemperatureLogTest, AStopEndsALostLogForGood) {
     ASSERT_TRUE(log.lost);
     EXPECT_TRUE(StopLog(log));
     EXPECT_FALSE(log.lost);
-    EXPECT_FALSE(RenewLog(log, dir.str(), clock));
+    EXPECT_FALSE(renewLog(log, dir.str(), clock));
     EXPECT_TRUE(fileNames(dir.path()).empty());
 }
 

@@ -141,27 +141,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MisuseCase{"UnmappedNumber",
                    [](WinSerialPort& p, std::int16_t) {
-                       p.setCommPort(kUnmappedCom);
+                       EXPECT_EQ(p.setCommPort(kUnmappedCom), PortError::None);
                        return p.open();
                    },
                    PortError::NoDevice},
         MisuseCase{"NumberZero",
                    [](WinSerialPort& p, std::int16_t) {
-                       p.setCommPort(0);
+                       EXPECT_EQ(p.setCommPort(0), PortError::None);
                        return p.open();
                    },
                    PortError::NoDevice},
         MisuseCase{"OpenTwice",
                    [](WinSerialPort& p, std::int16_t n) {
-                       p.setCommPort(n);
-                       p.open();
+                       EXPECT_EQ(p.setCommPort(n), PortError::None);
+                       EXPECT_EQ(p.open(), PortError::None);
                        return p.open();
                    },
                    PortError::AlreadyOpen},
         MisuseCase{"NumberWhileOpen",
                    [](WinSerialPort& p, std::int16_t n) {
-                       p.setCommPort(n);
-                       p.open();
+                       EXPECT_EQ(p.setCommPort(n), PortError::None);
+                       EXPECT_EQ(p.open(), PortError::None);
                        return p.setCommPort(kUnmappedCom);
                    },
                    PortError::AlreadyOpen},
@@ -179,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                    PortError::InvalidArgument},
         MisuseCase{"SettingsWhileOpen",
                    [](WinSerialPort& p, std::int16_t n) {
-                       p.setCommPort(n);
-                       p.open();
+                       EXPECT_EQ(p.setCommPort(n), PortError::None);
+                       EXPECT_EQ(p.open(), PortError::None);
                        return p.setSettings("9600,E,7,2");
                    },
                    PortError::None},

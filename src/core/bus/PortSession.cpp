@@ -24,8 +24,7 @@ SerialPort& PortSession::port() const { return owner_->com_; }
 
 void PortSession::close() {
     if (owner_ == nullptr) return;
-    // Closing never reports anything: a port whose device vanished is already closed.
-    (void)owner_->com_.close();
+    closeRegardless(owner_->com_);
     std::exchange(owner_, nullptr)->release();
 }
 
@@ -37,7 +36,7 @@ PortSession SharedPort::open(std::int16_t comPortNumber, bool resetReadLength) {
     errors.note(com_.open());
     if (errors.failed()) {
         // An open that half-succeeded must not leave the port open for nobody.
-        if (errors.first() != PortError::AlreadyOpen && com_.isOpen()) (void)com_.close();
+        if (errors.first() != PortError::AlreadyOpen && com_.isOpen()) closeRegardless(com_);
         return PortSession(nullptr, errors.first());
     }
     held_ = true;

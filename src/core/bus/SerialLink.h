@@ -28,13 +28,15 @@ inline constexpr std::size_t kMaxCommandLength = 32767;  // the longest a 16-bit
 // Frames `command` as CR, its characters one at a time, CR, with the prescribed pumps in between.
 // What has arrived before the leading and before the closing carriage return is discarded unread: no
 // earlier answer can start this command's. Returns false when a port operation failed (the send
-// stops there) or the command is too long (nothing is written). Callers treat a failed send as done.
+// stops there) or the command is too long (nothing is written). Callers may treat a failed send as done:
+// the answer then does not come, which they handle as a missed one.
 bool SendCommand(SerialPort& port, Pump& pump, const std::string& command);
 
 // Collects an answer until it holds a carriage return; empty on time-out or when a read fails.
 // The answer is returned as collected: carriage return and anything after it in the same read kept.
 // A time-out that leaves part of an answer drains the line until it is quiet (see kDrainQuietPumps).
-std::string ReceiveAnswer(SerialPort& port, Pump& pump);
+// An answer left unlooked-at warns: a caller that takes none says why.
+[[nodiscard]] std::string ReceiveAnswer(SerialPort& port, Pump& pump);
 
 // Waits kPausePumps pumps without touching the port.
 void Pause(Pump& pump);

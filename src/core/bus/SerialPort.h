@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace vemro {
 
-// What went wrong in a port operation; None is success.
-enum class PortError {
+// What went wrong in a port operation; None is success. A result dropped unlooked-at warns.
+// Laid out by hand: clang-format 14 joins the brace to the name.
+// clang-format off
+enum class [[nodiscard]] PortError {
+    // clang-format on
     None,
     AlreadyOpen,      // selecting the port number or opening while the port is open
     NotOpen,          // writing, reading or closing a closed port
@@ -72,5 +76,19 @@ public:
 private:
     PortError first_ = PortError::None;
 };
+
+// The line parameters the program sets on a port before it opens it: `settings` ("19200,N,8,1"), no
+// handshaking, text mode. Every step is tried; the error of the first that failed.
+inline PortError applyLineParameters(SerialPort& port, const std::string& settings) {
+    ErrorState errors;
+    errors.note(port.setSettings(settings));
+    errors.note(port.setHandshaking(0));
+    errors.note(port.setInputMode(0));
+    return errors.first();
+}
+
+// Closes the port where the caller has nothing to learn from the close: a close leaves the port closed,
+// and its one error, NotOpen, says that it was closed already (as a port whose device vanished is).
+inline void closeRegardless(SerialPort& port) { std::ignore = port.close(); }
 
 }  // namespace vemro

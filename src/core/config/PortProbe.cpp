@@ -46,13 +46,11 @@ PortError tryPort(SerialPort& probe, std::int16_t n, const Settings& settings, P
     ErrorState errors;
     if (probe.isOpen()) errors.note(probe.close());
     errors.note(probe.setCommPort(n));
-    errors.note(probe.setSettings(settings.PortSettings));
-    errors.note(probe.setHandshaking(0));
-    errors.note(probe.setInputMode(0));
+    errors.note(applyLineParameters(probe, settings.PortSettings));
     opened = probe.open();
     errors.note(opened);
     // Closed whatever failed: the probe leaves the port object closed.
-    if (probe.isOpen()) (void)probe.close();
+    if (probe.isOpen()) closeRegardless(probe);
     return errors.first();
 }
 

@@ -479,10 +479,10 @@ std::string ReadIni(const std::string& dir, const std::string& baseName, const s
 
 bool WriteIni(const std::string& dir, const std::string& baseName, const std::string& section, const std::string& key,
               const std::string& value) {
-    return WriteIniEntries(dir, baseName, {{section, key, value}});
+    return writeIniEntries(dir, baseName, {{section, key, value}});
 }
 
-bool WriteIniEntries(const std::string& dir, const std::string& baseName, const std::vector<ProfileEntry>& entries) {
+bool writeIniEntries(const std::string& dir, const std::string& baseName, const std::vector<ProfileEntry>& entries) {
     if (baseName.empty()) return false;
     for (const ProfileEntry& e : entries) {
         if (!entryAllowed(e)) return false;

@@ -30,10 +30,10 @@ std::string ReadIni(const std::string& dir, const std::string& baseName, const s
 // a file that ReadIni finds unreadable is left as it is),
 // and refuses (false, file untouched) names or values that would break the file's structure: a line
 // end anywhere, an empty name, "]" in the section, "=" in the key or a key starting with ";" or "[".
-bool WriteIni(const std::string& dir, const std::string& baseName, const std::string& section, const std::string& key,
-              const std::string& value);
+[[nodiscard]] bool WriteIni(const std::string& dir, const std::string& baseName, const std::string& section,
+                            const std::string& key, const std::string& value);
 
-// One key for WriteIniEntries.
+// One key for writeIniEntries.
 struct ProfileEntry {
     std::string section;
     std::string key;
@@ -42,7 +42,8 @@ struct ProfileEntry {
 
 // Sets every entry in turn as WriteIni would and replaces the file once: either all entries reach the
 // file or, when one is refused or the file cannot be written, none does and false is returned.
-bool WriteIniEntries(const std::string& dir, const std::string& baseName, const std::vector<ProfileEntry>& entries);
+[[nodiscard]] bool writeIniEntries(const std::string& dir, const std::string& baseName,
+                                   const std::vector<ProfileEntry>& entries);
 
 // A profile file read once, for many look-ups that each give exactly what ReadIni would give.
 class ProfileSnapshot {

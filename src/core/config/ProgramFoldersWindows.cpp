@@ -24,8 +24,7 @@ std::string documentsFolder() {
 
 }  // namespace
 
-std::string defaultLogDirectory(const std::string& programDir) {
-    (void)programDir;
+std::string defaultLogDirectory([[maybe_unused]] const std::string& programDir) {
     // The logs go to C:\ as this program's users know it. A standard user on current Windows may not
     // create files there; that user's logs go to the Documents folder instead of failing to start.
     return folderAcceptingFiles("C:\\", documentsFolder());

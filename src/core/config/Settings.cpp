@@ -2,6 +2,7 @@
 #include "core/config/Settings.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "core/config/Conversions.h"
 #include "core/config/ProfileFile.h"
@@ -45,9 +46,7 @@ void LoadSettings(Settings& s, SerialPort& com) {
     s.ComPortNumber = 0;
     s.PortSettings = "19200,N,8,1";
     // A port that refuses these shows it when a user opens it, and that user reports it.
-    com.setSettings(s.PortSettings);
-    com.setHandshaking(0);
-    com.setInputMode(0);
+    std::ignore = applyLineParameters(com, s.PortSettings);
     s.SettingsBaseName = kSettingsBaseName;
 
     // One reading of the file serves every key, so a long query list costs one pass, not one per key.
@@ -66,14 +65,14 @@ void LoadSettings(Settings& s, SerialPort& com) {
     s.SerialDevices = readSerialDevices(file);
 }
 
-void LoadSerialDevices(Settings& s) {
+void loadSerialDevices(Settings& s) {
     s.SerialDevices = readSerialDevices(ProfileSnapshot(s.SettingsDir, s.SettingsBaseName));
 }
 
 bool SaveSettings(const Settings& s) {
     // A failed write goes back to the caller, so the run's changes are never lost without a word.
     // The three keys go into the file in one replacement: all of them or none.
-    return WriteIniEntries(s.SettingsDir, s.SettingsBaseName,
+    return writeIniEntries(s.SettingsDir, s.SettingsBaseName,
                            {{"Programm", "COMPort", std::to_string(s.ComPortNumber)},
                             {"Programm", "AkInterval", std::to_string(s.RefreshSeconds)},
                             {"Programm", "Logging", boolToText(s.LoggingEnabled)}});

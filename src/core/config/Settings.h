@@ -45,10 +45,10 @@ void LoadSettings(Settings& s, SerialPort& com);
 
 // Reads the section "Schnittstellen" of the settings file afresh into s.SerialDevices, as LoadSettings
 // does (SettingsDir and SettingsBaseName must be set); an unreadable file gives no entries.
-void LoadSerialDevices(Settings& s);
+void loadSerialDevices(Settings& s);
 
 // Writes "Programm"/"COMPort", "AkInterval" and "Logging". Returns false when the file could not be
 // written; the file is then left as it was.
-bool SaveSettings(const Settings& s);
+[[nodiscard]] bool SaveSettings(const Settings& s);
 
 }  // namespace vemro

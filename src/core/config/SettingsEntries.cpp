@@ -32,7 +32,7 @@ std::optional<std::int16_t> portNumberFrom(std::string_view entry, const Setting
 
 }  // namespace
 
-std::optional<std::string> ApplySettingsEntries(Settings& settings, const SettingsEntries& entries,
+std::optional<std::string> applySettingsEntries(Settings& settings, const SettingsEntries& entries,
                                                 const ReloadIntervalSetter& setReloadInterval) {
     // Every entry is checked before any is applied, so a refused entry leaves everything as it was.
     if (entries.interval.empty()) return kIntervalMissing;

@@ -31,7 +31,7 @@ using ReloadIntervalSetter = std::function<void(int milliseconds)>;
 // The Click of cmd_ok: checks every entry, then applies all of them (RefreshSeconds and the timer's
 // interval, LoggingEnabled, and ComPortNumber when a port is entered). Returns nullopt when applied;
 // otherwise the message that refuses the first bad entry, and nothing has changed.
-std::optional<std::string> ApplySettingsEntries(Settings& settings, const SettingsEntries& entries,
+std::optional<std::string> applySettingsEntries(Settings& settings, const SettingsEntries& entries,
                                                 const ReloadIntervalSetter& setReloadInterval);
 
 }  // namespace vemro

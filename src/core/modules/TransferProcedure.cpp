@@ -2,6 +2,7 @@
 #include "core/modules/TransferProcedure.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/bus/CommandLanguage.h"
 #include "core/bus/SerialLink.h"
@@ -200,7 +201,7 @@ AfterPass TransferProcedure::startUp() {
         moveBar(kProgressMaximum);
         pumpTimes(pump_, kAnswerWaitPumps);
         // One attempt only: the bar is full. The answer's content is not used.
-        (void)ReceiveAnswer(session.port(), pump_);
+        std::ignore = ReceiveAnswer(session.port(), pump_);
     } else {
         notify(kPortErrorText, MessageIcon::Error);
     }

@@ -68,7 +68,7 @@ ChartGrid::Series ChartGrid::series(int column) const {
     return Series(&series_[column - 1]);
 }
 
-void LoadChart(ChartGrid& chart) {
+void loadChart(ChartGrid& chart) {
     // The grid always has a column per series and never fills itself with random values; the line
     // chart type is frmChart's drawing.
     chart.setAutoIncrement(true);

@@ -84,7 +84,7 @@ inline constexpr ChartRow kInitialChartData = [] {
 
 // Load's chart set-up in its order: a column per series, auto-increment on, the data replaced by
 // kInitialChartData.
-void LoadChart(ChartGrid& chart);
+void loadChart(ChartGrid& chart);
 
 // One sample: columns 1, 2, ... of the current row made current in turn and written with the decimal
 // text of the value of their series.

@@ -82,7 +82,7 @@ void PollingCycle::runCycle() {
 PollingCycle::Outcome PollingCycle::exchange(PortSession& session, const std::string& prefix,
                                              const std::string& queryName, Sample& sample) {
     // A failed send counts as sent; a failed receive is an empty answer.
-    (void)SendCommand(session.port(), pump_, pollQuery(prefix, queryName));
+    SendCommand(session.port(), pump_, pollQuery(prefix, queryName));
     const std::string answer = ReceiveAnswer(session.port(), pump_);
     if (!answer.empty()) {
         // A query of no series is polled all the same, and its value is dropped. The window shows
@@ -109,7 +109,7 @@ void PollingCycle::stopForMissingAnswers(PortSession& session) {
     tell(kNoMoreValuesMessage, MessageIcon::Warning);
     toggle_.switchOff();
     missedAnswers_ = 0;
-    (void)StopLog(log_);
+    stopLogQuietly(log_);
     session.close();
 }
 
@@ -118,14 +118,14 @@ void PollingCycle::portFailed() {
     // The switch-off form also ends the green flash, so the indicator stays red.
     toggle_.switchOff();
     missedAnswers_ = 0;
-    (void)StopLog(log_);
+    stopLogQuietly(log_);
 }
 
 void PollingCycle::writeLog(const Sample& sample) {
     // A log whose file was lost goes on in a new file whether or not logging is still switched on:
     // until then its rows went on as well. Its loss was reported once, by the row that found it.
     if (log_.lost) {
-        if (!RenewLog(log_, logDirectory_, clock_)) logStartFailed();
+        if (!renewLog(log_, logDirectory_, clock_)) logStartFailed();
     } else if (settings_.LoggingEnabled && !log_.open && !StartLog(log_, logDirectory_, clock_)) {
         logStartFailed();
     }

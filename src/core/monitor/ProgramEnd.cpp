@@ -54,7 +54,7 @@ void ProgramEnd::finish() {
         window_.showMessage(std::string(kSaveFailedMessage) + "\r" + window_.pathText(settingsFilePath(settings_)),
                             MessageIcon::Warning, MessageButtons::Ok);
     }
-    (void)StopLog(log_);
+    stopLogQuietly(log_);
     window_.closeChart();
     window_.endProgram();
 }

@@ -113,7 +113,7 @@ bool AppendLog(LogState& log, const Sample& sample) {
     return !log.lost;
 }
 
-bool RenewLog(LogState& log, const std::string& directory, const Clock& clock) {
+bool renewLog(LogState& log, const std::string& directory, const Clock& clock) {
     if (!log.lost) return false;
     if (log.open) {
         // The file is gone from its path; an error on closing it loses nothing that can be found.

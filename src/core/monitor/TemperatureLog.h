@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 
 #include "core/monitor/Clock.h"
 #include "core/monitor/MonitoredSeries.h"
@@ -13,7 +14,7 @@ struct LogState {
     bool open = false;
     int fd = -1;        // the open file's descriptor
     std::string path;   // the open file, or the one a failed start tried
-    bool lost = false;  // the open file left its path: the next row goes to a new file (RenewLog)
+    bool lost = false;  // the open file left its path: the next row goes to a new file (renewLog)
     int error = 0;      // the system's error number of the last failed start; 0 when it gave none
 };
 
@@ -24,7 +25,7 @@ std::string logFileName(const LocalDateTime& t);
 // series' log headers in the table's order, separated by ";".
 // True when the log is open now; false when one was open already or the file could not be made.
 // Never empties an existing file.
-bool StartLog(LogState& log, const std::string& directory, const Clock& clock);
+[[nodiscard]] bool StartLog(LogState& log, const std::string& directory, const Clock& clock);
 
 // Writes the row of the sample's texts, in the table's order separated by ";" (e.g. "21;65;48"), CR LF
 // and flushes it to the disk. A missing value writes the text it kept. True when the whole row is on
@@ -32,15 +33,20 @@ bool StartLog(LogState& log, const std::string& directory, const Clock& clock);
 // The log stays open either way. After the row it checks that the file is still the one at its path:
 // when the file was deleted, moved away or replaced (its folder too), the row went where nobody finds
 // it, so the result is false and `lost` is set.
-bool AppendLog(LogState& log, const Sample& sample);
+[[nodiscard]] bool AppendLog(LogState& log, const Sample& sample);
 
 // For a log whose file is lost: closes it and starts a new log file in `directory`, as StartLog does,
 // after creating the folder again when it is gone. True when the new log is open; `lost` stays set
 // until then, so the next call tries again. False and nothing done when the log is not lost.
-bool RenewLog(LogState& log, const std::string& directory, const Clock& clock);
+[[nodiscard]] bool renewLog(LogState& log, const std::string& directory, const Clock& clock);
 
 // Closes the open log. True when it was closed; false when none was open or the close failed. A lost
 // log ends with it: nothing renews it.
-bool StopLog(LogState& log);
+[[nodiscard]] bool StopLog(LogState& log);
+
+// StopLog where the program stops the log on its own (polling ends, the program quits) and has nothing
+// to tell: no log open needs no stop, and a close that reports an error loses nothing, as every row
+// reported as written was on the disk when it was reported.
+inline void stopLogQuietly(LogState& log) { std::ignore = StopLog(log); }
 
 }  // namespace vemro

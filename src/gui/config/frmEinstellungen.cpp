@@ -74,7 +74,7 @@ void frmEinstellungen::buildControls() {
         logging, {"chk_logging", "Temperaturen speichern (nur wenn Aktualisiert wird)", 120, 360, 3975, 255});
 
     cmd_ok_ = control<QPushButton>(this, {"cmd_ok", "OK", 120, 3240, 1815, 495});
-    connect(cmd_ok_, &QPushButton::clicked, this, &frmEinstellungen::cmd_ok_Click);
+    connect(cmd_ok_, &QPushButton::clicked, this, &frmEinstellungen::applyEntries);
     cmd_abbrechen_ = control<QPushButton>(this, {"cmd_abbrechen", "Abbrechen", 2160, 3240, 1935, 495});
     connect(cmd_abbrechen_, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -145,10 +145,10 @@ void frmEinstellungen::showDevice(const QString& portText) {
     lbl_geraet_->setToolTip(line.isEmpty() ? QString() : ui::plainToolTip(line));
 }
 
-void frmEinstellungen::cmd_ok_Click() {
+void frmEinstellungen::applyEntries() {
     const SettingsEntries entries{ui::toCp1252(txt_reloadtime_->text()), ui::toCp1252(cmb_comports_->currentText()),
                                   chk_logging_->isChecked()};
-    if (const std::optional<std::string> refusal = ApplySettingsEntries(settings_, entries, setReloadInterval_)) {
+    if (const std::optional<std::string> refusal = applySettingsEntries(settings_, entries, setReloadInterval_)) {
         ui::showMessage(this, *refusal, MessageIcon::None);
         return;
     }

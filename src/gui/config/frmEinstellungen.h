@@ -18,7 +18,7 @@ namespace vemro {
 
 // Created afresh for every opening and shown modally. OK applies the entries to the settings in memory
 // (the file receives them when the program ends); Abbrechen and the close box change nothing. The
-// window shows what the core's probe found and hands OK's entries to ApplySettingsEntries.
+// window shows what the core's probe found and hands OK's entries to applySettingsEntries.
 class frmEinstellungen : public QDialog {
     Q_OBJECT
 public:
@@ -36,7 +36,7 @@ private:
     // Moves every control from `top` twips down by `rows` twips, and the window's bottom with them; a
     // control across `top` grows instead.
     void makeRoom(int top, int rows);
-    void cmd_ok_Click();
+    void applyEntries();
 
     Settings& settings_;
     SharedPort& port_;

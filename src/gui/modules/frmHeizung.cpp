@@ -71,6 +71,7 @@ frmHeizung::frmHeizung(const Settings& settings, SharedPort& port, Pump& pump, u
 
     QRadioButton* start = add<QRadioButton>(frames[Modul], kStart);
     QRadioButton* stop = add<QRadioButton>(frames[Modul], kStop);
+    setStartStopOptions(start, stop);
     QPushButton* anlauf = add<QPushButton>(frames[Modul], kAnlauf);
     QPushButton* ok = add<QPushButton>(this, kOk);
     QPushButton* abbrechen = add<QPushButton>(this, kAbbrechen);

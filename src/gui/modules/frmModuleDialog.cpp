@@ -76,9 +76,12 @@ QLineEdit* frmModuleDialog::addField(QWidget* in, int index, const FieldLayout& 
 }
 
 void frmModuleDialog::connectOkAndCancel(QPushButton* ok, QPushButton* cancel) {
+    cancel_ = cancel;
     connect(ok, &QPushButton::clicked, this, [this] { runPass(&TransferProcedure::send); });
     connect(cancel, &QPushButton::clicked, this, [this] { requestClose(); });
 }
+
+void frmModuleDialog::setStartStopOptions(QRadioButton* start, QRadioButton* stop) { startStop_ = {start, stop}; }
 
 void frmModuleDialog::setKeyboardOrder(std::initializer_list<QWidget*> order) {
     QWidget* previous = nullptr;
@@ -104,8 +107,7 @@ void frmModuleDialog::setFieldText(int index, const std::string& text) {
 }
 
 std::string frmModuleDialog::startStopTag() const {
-    for (const char* name : {"opt_start", "opt_stop"}) {
-        const auto* option = findChild<QRadioButton*>(QLatin1String(name));
+    for (const QRadioButton* option : startStop_) {
         if (option && option->isChecked()) return ui::toCp1252(option->property("Tag").toString());
     }
     return {};
@@ -165,7 +167,7 @@ void frmModuleDialog::readAfterWaiting() {
 
 void frmModuleDialog::setReadable(bool read) {
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (w->objectName() != QLatin1String("cmd_abbrechen")) {
+        if (w != cancel_) {
             w->setEnabled(read);
         } else if (!read) {
             // The one control left would take the focus, and an Enter meant for a field would close the
@@ -181,16 +183,14 @@ void frmModuleDialog::setReadable(bool read) {
 
 void frmModuleDialog::collapseAdvanced() {
     const int shift = kCollapsedLayout.shiftTwips;
+    const auto made = [this](std::string_view name) {
+        return designed_.constFind(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    };
     for (std::string_view name : kCollapsedLayout.movedUp) {
-        const QString objectName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-        auto* w = findChild<QWidget*>(objectName);
-        if (!w) continue;
-        const QRect design = designTwips_.value(objectName);
-        w->move(ui::twips(design.left()), ui::twips(design.top() - shift));
+        const auto c = made(name);
+        if (c != designed_.cend()) c->control->move(ui::twips(c->twips.left()), ui::twips(c->twips.top() - shift));
     }
-    const std::string_view hidden = kCollapsedLayout.hidden;
-    if (auto* w = findChild<QWidget*>(QString::fromLatin1(hidden.data(), static_cast<qsizetype>(hidden.size()))))
-        w->hide();
+    if (const auto c = made(kCollapsedLayout.hidden); c != designed_.cend()) c->control->hide();
     setFixedSize(ui::twips(clientTwips_.width()), ui::twips(clientTwips_.height() - shift));
 }
 

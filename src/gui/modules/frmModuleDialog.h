@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -22,6 +23,8 @@
 #include "gui/toolkit/SafeDestruction.h"
 
 class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
 namespace vemro {
 
@@ -90,7 +93,7 @@ protected:
     template <typename Control>
     Control* add(QWidget* in, const ui::ControlLayout& layout) {
         auto* c = ui::control<Control>(in, layout);
-        designTwips_.insert(c->objectName(), QRect(layout.left, layout.top, layout.width, layout.height));
+        designed_.insert(c->objectName(), {c, QRect(layout.left, layout.top, layout.width, layout.height)});
         return c;
     }
     // The members of txt_einstellung, in order, each after its label: objectName "txt_einstellung_<index>",
@@ -98,6 +101,8 @@ protected:
     std::vector<QLineEdit*> addFields(std::span<const FieldLayout> fields, std::span<QWidget* const> containers);
     // cmd_ok sends, cmd_abbrechen closes.
     void connectOkAndCancel(QPushButton* ok, QPushButton* cancel);
+    // opt_start and opt_stop, whose Tag startStopTag gives when chosen (dialogs with a module frame).
+    void setStartStopOptions(QRadioButton* start, QRadioButton* stop);
     // The keyboard order; focus starts in the first control.
     void setKeyboardOrder(std::initializer_list<QWidget*> order);
 
@@ -127,8 +132,15 @@ private:
     ui::CtrlKeyWatcher* ctrlKeys_;
     ChangeEvent changeEvent_;
     std::vector<QLineEdit*> fields_;
-    QHash<QString, QRect> designTwips_;  // every control's designed place, for the collapsed layout
-    QRect clientTwips_;                  // left, top on the screen; client width and height
+    // A control that add() made, and its designed place in twips.
+    struct Designed {
+        QWidget* control;
+        QRect twips;
+    };
+    QHash<QString, Designed> designed_;  // by objectName, for the collapsed layout
+    QPushButton* cancel_ = nullptr;
+    std::array<QRadioButton*, 2> startStop_{};
+    QRect clientTwips_;  // left, top on the screen; client width and height
     QWidget* firstFocus_ = nullptr;
     std::optional<Qt::FocusPolicy> cancelFocus_;  // cmd_abbrechen's, while the load waits
     std::unique_ptr<frmFortschritt> progress_;

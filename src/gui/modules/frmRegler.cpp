@@ -63,6 +63,7 @@ frmRegler::frmRegler(const Settings& settings, SharedPort& port, Pump& pump, ui:
     auto* modul = add<QGroupBox>(this, kFrameModul);
     QRadioButton* start = add<QRadioButton>(modul, kStart);
     QRadioButton* stop = add<QRadioButton>(modul, kStop);
+    setStartStopOptions(start, stop);
 
     QPushButton* ok = add<QPushButton>(this, kOk);
     QPushButton* abbrechen = add<QPushButton>(this, kAbbrechen);

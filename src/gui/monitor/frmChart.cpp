@@ -186,7 +186,7 @@ frmChart::frmChart(QWidget* parent, const Clock* clock) : QWidget(parent, Qt::Wi
     setUpChart();
     addActions();
 
-    LoadChart(grid_);
+    loadChart(grid_);
     appendNewRows((clock ? *clock : kSystemClock).seconds());
 
     replotTimer_.setSingleShot(true);

@@ -11,8 +11,9 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QTimer>
+#include <array>
+#include <stdexcept>
 #include <string_view>
-#include <vector>
 
 #include "core/base/Application.h"
 #include "core/base/SettingsPath.h"
@@ -119,9 +120,30 @@ constexpr PipeLayout kPipes[] = {
     {"Line6", QLine(6720, 3960, 7560, 3960), Colour::Blue}, {"Line5", QLine(8520, 3960, 9240, 3960), Colour::Blue},
 };
 
+// The row of kLabels that makes the label `name`. Where a constant needs it, a name that no row has
+// fails the build.
+constexpr std::size_t labelRow(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(kLabels); ++i) {
+        if (kLabels[i].layout.name == name) return i;
+    }
+    throw std::invalid_argument("no label of that name");
+}
+
+constexpr std::size_t kHeaterTitle = labelRow("lbl_heizung");
+constexpr std::size_t kStorageTitle = labelRow("lbl_speicher");
+constexpr std::size_t kRoomTitle = labelRow("lbl_raum");
+constexpr std::size_t kRefreshCaption = labelRow("lbl_aktualisierung");
+
+// The label of each monitored series, in the table's order.
+constexpr std::array<std::size_t, kSeriesCount> kSeriesLabels = [] {
+    std::array<std::size_t, kSeriesCount> rows{};
+    for (std::size_t i = 0; i < kSeriesCount; ++i) rows[i] = labelRow(kMonitoredSeries[i].label);
+    return rows;
+}();
+
 QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
-void addLabel(QWidget* panel, const LabelLayout& l) {
+QLabel* addLabel(QWidget* panel, const LabelLayout& l) {
     auto* label = ui::control<QLabel>(panel, l.layout);
     label->setFont(ui::arial(l.look.points, l.look.bold));
     label->setAlignment((l.look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
@@ -130,17 +152,32 @@ void addLabel(QWidget* panel, const LabelLayout& l) {
         p.setColor(QPalette::WindowText, Qt::white);
         label->setPalette(p);
     }
+    return label;
 }
 
+QTimer* timer(QObject* parent, const char* name) {
+    auto* t = new QTimer(parent);
+    t->setObjectName(QLatin1String(name));
+    return t;
+}
+
+}  // namespace
+
+// The panel of each row of kPanels and the label of each row of kLabels.
+struct frmMain::SchematicControls {
+    std::array<ui::Panel*, std::size(kPanels)> panels{};
+    std::array<QLabel*, std::size(kLabels)> labels{};
+};
+
 // The pipes, then each panel with its shape and its labels, as the tables give them.
-void buildSchematic(QWidget* client) {
+frmMain::SchematicControls frmMain::buildSchematic(QWidget* client) {
     for (const PipeLayout& p : kPipes) {
         (new ui::Pipe(p.line, kPipeWidthPx, qColor(p.colour), client))->setObjectName(latin1(p.name));
     }
-    std::vector<ui::Panel*> panels;
+    SchematicControls made;
     for (std::size_t i = 0; i < std::size(kPanels); ++i) {
         const PanelLayout& p = kPanels[i];
-        QWidget* in = p.container == kClientArea ? client : panels.at(static_cast<std::size_t>(p.container));
+        QWidget* in = p.container == kClientArea ? client : made.panels.at(static_cast<std::size_t>(p.container));
         auto* panel = ui::control<ui::Panel>(in, p.layout);
         if (p.sunken) {
             panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -155,20 +192,13 @@ void buildSchematic(QWidget* client) {
             shape->setGeometry(panel->contentsRect());
             shape->lower();
         }
-        for (const LabelLayout& l : kLabels) {
-            if (static_cast<std::size_t>(l.panel) == i) addLabel(panel, l);
+        for (std::size_t row = 0; row < std::size(kLabels); ++row) {
+            if (static_cast<std::size_t>(kLabels[row].panel) == i) made.labels[row] = addLabel(panel, kLabels[row]);
         }
-        panels.push_back(panel);
+        made.panels[i] = panel;
     }
+    return made;
 }
-
-QTimer* timer(QObject* parent, const char* name) {
-    auto* t = new QTimer(parent);
-    t->setObjectName(QLatin1String(name));
-    return t;
-}
-
-}  // namespace
 
 frmMain::frmMain(RunningProgram& program, QWidget* parent)
     : QMainWindow(parent), program_(program), toggle_(program.settings(), *this) {
@@ -181,8 +211,7 @@ frmMain::frmMain(RunningProgram& program, QWidget* parent)
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
-    buildSchematic(client);
-    connectSchematic(client);
+    connectSchematic(buildSchematic(client));
     // Labels without a double-click action of their own keep double-clicks from their panel.
     for (QLabel* l : client->findChildren<QLabel*>()) l->installEventFilter(this);
     buildMenus();
@@ -198,30 +227,30 @@ frmMain::frmMain(RunningProgram& program, QWidget* parent)
 
 frmMain::~frmMain() = default;
 
-void frmMain::connectSchematic(QWidget* client) {
-    const auto find = [client](const char* name) { return client->findChild<QWidget*>(QLatin1String(name)); };
-    onDoubleClick(find("pic_heizung"), [this] {
+void frmMain::connectSchematic(const SchematicControls& made) {
+    onDoubleClick(made.panels[Heizung], [this] {
         if (hooks.openHeaterDialog) hooks.openHeaterDialog(false);
     });
-    onDoubleClick(find("lbl_heizung"), [this] {
+    onDoubleClick(made.labels[kHeaterTitle], [this] {
         if (hooks.openHeaterDialog) hooks.openHeaterDialog(true);
     });
     const auto openStorage = [this] {
         if (hooks.openStorageDialog) hooks.openStorageDialog();
     };
-    onDoubleClick(find("pic_speicher"), openStorage);
-    onDoubleClick(find("lbl_speicher"), openStorage);
+    onDoubleClick(made.panels[Speicher], openStorage);
+    onDoubleClick(made.labels[kStorageTitle], openStorage);
     const auto openController = [this] {
         if (hooks.openControllerDialog) hooks.openControllerDialog();
     };
-    onDoubleClick(find("pic_raum"), openController);
-    onDoubleClick(find("lbl_raum"), openController);
+    onDoubleClick(made.panels[Raum], openController);
+    onDoubleClick(made.labels[kRoomTitle], openController);
 
-    loggingIndicator_ = client->findChild<ui::Panel*>(QStringLiteral("pic_logging"));
-    faultIndicator_ = client->findChild<ui::Panel*>(QStringLiteral("pic_systemfehler"));
-    refreshIndicator_ = client->findChild<ui::Panel*>(QStringLiteral("pic_aktualisieren"));
+    loggingIndicator_ = made.panels[LoggingIndicator];
+    faultIndicator_ = made.panels[FaultIndicator];
+    refreshIndicator_ = made.panels[RefreshIndicator];
     onDoubleClick(refreshIndicator_, [this] { toggle_.toggle(); });
-    onDoubleClick(find("lbl_aktualisierung"), [this] { toggle_.toggle(); });
+    onDoubleClick(made.labels[kRefreshCaption], [this] { toggle_.toggle(); });
+    for (std::size_t i = 0; i < kSeriesCount; ++i) seriesLabels_[i] = made.labels[kSeriesLabels[i]];
 }
 
 void frmMain::buildMenus() {
@@ -313,11 +342,7 @@ void frmMain::reloadTick() { cycle_->run(); }
 
 void frmMain::showSample(const Sample& sample) {
     for (std::size_t i = 0; i < kSeriesCount; ++i) {
-        if (sample.values[i].missing) continue;
-        const std::string_view name = kMonitoredSeries[i].label;
-        if (auto* l = findChild<QLabel*>(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())))) {
-            l->setText(ui::fromCp1252(sample.values[i].text));
-        }
+        if (!sample.values[i].missing) seriesLabels_[i]->setText(ui::fromCp1252(sample.values[i].text));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "gui/toolkit/ProgramPort.h"
 
 class QAction;
+class QLabel;
 class QTimer;
 
 namespace vemro::ui {
@@ -93,8 +95,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The double-click targets and indicators among the schematic's controls.
-    void connectSchematic(QWidget* client);
+    // What buildSchematic makes, one control per row of its tables.
+    struct SchematicControls;
+    static SchematicControls buildSchematic(QWidget* client);
+    // The double-click targets, indicators and series labels among the schematic's controls.
+    void connectSchematic(const SchematicControls& made);
     void buildMenus();
     void buildTimers();
     void onDoubleClick(QObject* target, std::function<void()> action);
@@ -112,6 +117,7 @@ private:
     ui::Panel* refreshIndicator_ = nullptr;
     ui::Panel* loggingIndicator_ = nullptr;
     ui::Panel* faultIndicator_ = nullptr;
+    std::array<QLabel*, kSeriesCount> seriesLabels_{};  // in the order of kMonitoredSeries
     QAction* refreshAction_ = nullptr;
     QTimer* reloadTimer_ = nullptr;
     QTimer* flashTimer_ = nullptr;

@@ -11,10 +11,7 @@ static void initResources() { Q_INIT_RESOURCE(resources); }
 
 namespace vemro::ui {
 
-void registerResources() {
-    static const bool registered = (initResources(), true);
-    (void)registered;
-}
+void registerResources() { [[maybe_unused]] static const bool registered = (initResources(), true); }
 
 namespace {
 

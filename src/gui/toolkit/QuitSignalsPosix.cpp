@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <iterator>
+#include <tuple>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,8 +30,9 @@ void onSignal(int signo) {
     requested = 1;
     const int saved = errno;
     const char byte = 1;
-    const ssize_t written = ::write(writeEnd, &byte, 1);
-    (void)written;
+    // The pipe never blocks: a write that fails finds it full of wake-ups already, and `requested`
+    // holds the request either way.
+    std::ignore = ::write(writeEnd, &byte, 1);
     errno = saved;
 }
 
