@@ -380,6 +380,22 @@ std::string snapshotRefusedMessage(const std::string& shownPath, std::string_vie
            std::string(reason);
 }
 
+std::string snapshotSaveFailedMessage(const std::string& shownPath, std::string_view reason) {
+    return "Die Sicherung " + shownPath + " konnte nicht geschrieben werden:\r" + std::string(reason);
+}
+
+std::string snapshotUnchangedMessage(const std::string& shownPath) {
+    return "Die Sicherung " + shownPath + " enth\xE4lt die gelesenen Werte: es gibt nichts zu senden.";
+}
+
+std::string snapshotLeftOutMessage(const std::vector<std::string>& captions) {
+    std::string names;
+    for (const std::string& name : captions) names += (names.empty() ? "" : ", ") + name;
+    return "Nicht \xFC"
+           "bernommen, da die erweiterten Einstellungen ausgeblendet sind:\r" +
+           names;
+}
+
 std::string snapshotIgnoredMessage(const std::string& shownPath, const std::vector<std::string>& ignored) {
     std::string names;
     for (const std::string& name : ignored) names += (names.empty() ? "" : ", ") + name;

@@ -79,6 +79,13 @@ RestorePlan planRestore(const ParameterSnapshot& snapshot, const DialogTable& di
 
 // The message that refuses a snapshot: "Die Sicherung <file> wird nicht übernommen:" and the reason.
 std::string snapshotRefusedMessage(const std::string& shownPath, std::string_view reason);
+// The warning when a snapshot could not be written: the file and the system's reason.
+std::string snapshotSaveFailedMessage(const std::string& shownPath, std::string_view reason);
+// The notice when a snapshot holds what was read: nothing to send.
+std::string snapshotUnchangedMessage(const std::string& shownPath);
+// The notice on differing members of the hidden advanced section, named by their captions, that a
+// restore left as they were read.
+std::string snapshotLeftOutMessage(const std::vector<std::string>& captions);
 // The note on a newer version's entries that are ignored, naming them.
 std::string snapshotIgnoredMessage(const std::string& shownPath, const std::vector<std::string>& ignored);
 
