@@ -25,7 +25,7 @@ struct ParameterSnapshot {
     const DialogTable* table = nullptr;  // the module's dialog: kHeaterTable, kControllerTable or kStorageTable
     std::string address;                 // the module's bus address, "1" of HeaterPrefix "1: "
     std::string version;                 // the version of the program that saved it, "1.0.0"
-    LocalDateTime time;                  // local time of saving
+    LocalDateTime time;                  // local time the values were read
     FieldValues values;                  // one per tag of `table`; the controller's member 3 is its type report
 };
 
