@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPalette>
 #include <QKeyEvent>
 #include <QLabel>
@@ -97,10 +98,18 @@ std::array<QPushButton*, 3> frmModuleDialog::addSnapshotButtons(int top) {
          "dt eine Sicherung in die Felder; OK sendet die abweichenden Werte"},
     };
     std::array<QPushButton*, 3> buttons{};
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        buttons[i] = add<QPushButton>(this, layouts[i]);
-        ui::fitCaption(buttons[i]);
-    }
+    for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i] = add<QPushButton>(this, layouts[i]);
+    // One type for the row, small enough that every caption fits its button with a little room.
+    constexpr int kCaptionRoom = 10;
+    QFont font = buttons[0]->font();
+    const auto fits = [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        return std::all_of(buttons.begin(), buttons.end(), [&](QPushButton* b) {
+            return metrics.horizontalAdvance(b->text()) + kCaptionRoom <= b->width();
+        });
+    };
+    while (!fits(font) && font.pointSizeF() > 6.0) font.setPointSizeF(font.pointSizeF() - 0.25);
+    for (QPushButton* b : buttons) b->setFont(font);
     connect(buttons[0], &QPushButton::clicked, this, [this] { saveSnapshot(); });
     connect(buttons[1], &QPushButton::clicked, this, [this] { compareSnapshots(); });
     connect(buttons[2], &QPushButton::clicked, this, [this] { restoreSnapshot(); });
