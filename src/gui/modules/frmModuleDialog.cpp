@@ -57,7 +57,10 @@ std::vector<QLineEdit*> frmModuleDialog::addFields(std::span<const FieldLayout> 
         const FieldLayout& f = fields[i];
         QWidget* in = containers[static_cast<std::size_t>(f.container)];
         if (!f.label.name.empty()) add<QLabel>(in, f.label);
-        captions_[i] = f.label.caption.empty() ? ui::fromCp1252(table_.tags[i]) : ui::fromCp1252(f.label.caption);
+        // A member without a label (the controller's type report) is named by its tag, capitalised.
+        QString caption = ui::fromCp1252(f.label.caption.empty() ? table_.tags[i] : f.label.caption);
+        if (f.label.caption.empty() && !caption.isEmpty()) caption[0] = caption[0].toUpper();
+        captions_[i] = caption;
         boxes.push_back(addField(in, static_cast<int>(i), f));
     }
     return boxes;

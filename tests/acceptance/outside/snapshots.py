@@ -51,6 +51,16 @@ def open_storage(rig):
     return dialog, tuple(read[tag] for tag in TAGS)
 
 
+def plant(rig, command):
+    """A control command to the simulator, once its transcript shows that it took it."""
+    t = rig.transcript
+    t.read()
+    start = len(t.events)
+    rig.plant(command)
+    if not wait_until(lambda: t.read() is not None and t.find(start, "CTL", command) is not None, 30):
+        raise CellFailure(f"the simulator did not take {command!r}")
+
+
 def file_dialog(rig, title):
     found = rig.wait_window(title, 15)
     if not found:
@@ -156,7 +166,7 @@ def restore_sends_only_the_change(rig):
     failures = snapshot_problems(path, STARTING)
     close_storage(rig, dialog)
 
-    rig.plant("set heater maxkesseltemp 70")
+    plant(rig, "set heater maxkesseltemp 70")
     dialog, read = open_storage(rig)
     if read != ("35", "70"):
         raise CellFailure(f"after the plant's change the dialog read {read}")
@@ -187,13 +197,13 @@ def restore_against_a_silent_module(rig):
     path = save_snapshot(rig, dialog)
     close_storage(rig, dialog)
 
-    rig.plant("set heater minkesseltemp 30")
-    rig.plant("set heater maxkesseltemp 70")
+    plant(rig, "set heater minkesseltemp 30")
+    plant(rig, "set heater maxkesseltemp 70")
     dialog, read = open_storage(rig)
     if read != ("30", "70"):
         raise CellFailure(f"after the plant's change the dialog read {read}")
     restore(rig, dialog, path)
-    rig.plant("silent heater")
+    plant(rig, "silent heater")
     begin = press_ok_and_confirm(rig, dialog)
     box = rig.wait_window("box", 60)
     if not box:
@@ -212,7 +222,7 @@ def restore_against_a_silent_module(rig):
     if sent != ["1: minkesseltemp 35"] * 5:
         failures.append(f"the wire shows {sent}, not five unanswered writes of minkesseltemp and nothing after")
 
-    rig.plant("silent off")
+    plant(rig, "silent off")
     dialog, read = open_storage(rig)
     if read != ("30", "70"):
         failures.append(f"the module answers {read} after the failed pass, not its own (30, 70)")
