@@ -98,6 +98,15 @@ TEST(SnapshotFile, IsWindows1252AndReplacesAnOlderFileWhole) {
         EXPECT_EQ(entry.path().filename(), "snapshot.ini") << "no temporary file is left";
 }
 
+TEST(SnapshotFile, AModuleWithoutAddressLoadsBack) {
+    TempDir dir;
+    const auto path = dir.path() / "snapshot.ini";
+    ASSERT_EQ(saveSnapshot(test::folderText(path), snapshotOf(kStorageTable, {"35", "65"}, "")), "");
+    const SnapshotLoad loaded = loadSnapshot(test::folderText(path));
+    ASSERT_TRUE(loaded.snapshot) << loaded.refusal;
+    EXPECT_EQ(loaded.snapshot->address, "");
+}
+
 TEST(SnapshotFile, NamesFollowTheLogsPattern) {
     EXPECT_EQ(snapshotFileName(kHeaterTable, {2026, 3, 4, 5, 6, 7}), "Heizung_4.3.2026_5_6_7.ini");
     EXPECT_EQ(factorySnapshotFileName(kStorageTable), "Werkseinstellungen_Speicher.ini");

@@ -143,7 +143,9 @@ std::string parse(const std::vector<ProfileLine>& lines, ParsedFile& out) {
                 auto& keys = out.sections[current];
                 const std::string key = folded(line.name);
                 if (keys.contains(key)) return where + " wiederholt den Eintrag " + quotedName(line.name) + ".";
-                if (line.value.empty()) return where + ": " + quotedName(line.name) + " hat keinen Wert.";
+                // Only the address may be empty: a settings file without one gives modules none.
+                const bool address = current == folded(kSnapshotHeader) && sameName(line.name, kAddressKey);
+                if (line.value.empty() && !address) return where + ": " + quotedName(line.name) + " hat keinen Wert.";
                 keys.emplace(key, line.value);
                 out.keyOrder[current].push_back(line.name);
                 break;
