@@ -18,19 +18,25 @@ void attachModuleDialogs(frmMain& window, Program& program) {
     auto controller = std::make_shared<ModuleDialogSlot>();
     auto storage = std::make_shared<ModuleDialogSlot>();
 
-    window.hooks.openHeaterDialog = [&window, &program, ctrlKeys, heater](bool modal) {
+    // The log folder as the settings name it when the dialog opens.
+    const auto withFolders = [&program](frmModuleDialog* dialog) {
+        dialog->setSnapshotFolders({program.logDirectory(), program.dataDirectory()});
+        return dialog;
+    };
+    window.hooks.openHeaterDialog = [&window, &program, ctrlKeys, heater, withFolders](bool modal) {
         heater->request(modal, [&] {
-            return new frmHeizung(program.settings(), window.port(), program.pump(), *ctrlKeys, &window);
+            return withFolders(new frmHeizung(program.settings(), window.port(), program.pump(), *ctrlKeys, &window));
         });
     };
-    window.hooks.openControllerDialog = [&window, &program, ctrlKeys, controller] {
+    window.hooks.openControllerDialog = [&window, &program, ctrlKeys, controller, withFolders] {
         controller->request(false, [&] {
-            return new frmRegler(program.settings(), window.port(), program.pump(), *ctrlKeys, &window);
+            return withFolders(new frmRegler(program.settings(), window.port(), program.pump(), *ctrlKeys, &window));
         });
     };
-    window.hooks.openStorageDialog = [&window, &program, storage] {
-        storage->request(false,
-                         [&] { return new frmSpeicher(program.settings(), window.port(), program.pump(), &window); });
+    window.hooks.openStorageDialog = [&window, &program, storage, withFolders] {
+        storage->request(false, [&] {
+            return withFolders(new frmSpeicher(program.settings(), window.port(), program.pump(), &window));
+        });
     };
 }
 

@@ -19,9 +19,10 @@ std::string folderText(const QString& folder) {
 
 std::string applicationFolder() { return folderText(QCoreApplication::applicationDirPath()); }
 
-Program::Program(std::string settingsDir, std::string logDir)
+Program::Program(std::string settingsDir, std::string logDir, std::string dataDir)
     : programDir_(applicationFolder()),
-      defaultLogDir_(logDir.empty() ? defaultLogDirectory(programDir_) : std::move(logDir)) {
+      defaultLogDir_(logDir.empty() ? defaultLogDirectory(programDir_) : std::move(logDir)),
+      dataDir_(dataDir.empty() ? programDir_ : std::move(dataDir)) {
     ui::registerResources();
     settings_.SettingsDir = settingsDir.empty() ? programDir_ : std::move(settingsDir);
 }

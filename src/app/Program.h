@@ -24,7 +24,8 @@ class Program : public RunningProgram {
 public:
     // `settingsDir` is the folder that holds Einstellungen.ini, `logDir` where logs go unless the
     // settings name a folder; empty means the program's own folder for either.
-    explicit Program(std::string settingsDir = {}, std::string logDir = {});
+    // `dataDir` holds the delivered files (the program's own folder when empty).
+    explicit Program(std::string settingsDir = {}, std::string logDir = {}, std::string dataDir = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -37,10 +38,12 @@ public:
     // The settings' folder when they name one, else the folder given at construction or the default
     // beside the program.
     std::string logDirectory() const override;
+    const std::string& dataDirectory() const { return dataDir_; }
 
 private:
     std::string programDir_;
     std::string defaultLogDir_;
+    std::string dataDir_;
     Settings settings_;
     LogState log_;
     ui::QtPump pump_;

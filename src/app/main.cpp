@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     vemro::ui::keepWindowsOnScreen(app);
 
     const vemro::ProgramFolders folders = vemro::currentProgramFolders();
-    vemro::Program program(folders.settingsDir, folders.logDir);
+    vemro::Program program(folders.settingsDir, folders.logDir, folders.dataDir);
     // Before the splash window and before any port: a second program on the same settings file ends here.
     const auto settingsLock = vemro::claimSettingsFile(program.settings().SettingsDir);
     if (!settingsLock) return 1;

@@ -34,6 +34,7 @@ TEST(ProgramFolders, BuildFolderKeepsEverythingBesideTheProgram) {
         findProgramFolders(programDir, root.str() + "/home/.config", root.str() + "/home/.local/share");
     EXPECT_FALSE(folders.installed);
     EXPECT_EQ(folders.settingsDir, programDir);
+    EXPECT_EQ(folders.dataDir, programDir) << "the delivered files lie beside the program";
 #ifdef _WIN32
     // The logs of a program run from its folder go where the system's default log folder is.
     EXPECT_EQ(folders.logDir, defaultLogDirectory(programDir));
@@ -63,6 +64,8 @@ TEST(ProgramFolders, InstalledProgramUsesTheUsersFolders) {
     ASSERT_TRUE(folders.installed);
     EXPECT_EQ(slashes(folders.settingsDir), slashes(config + "/vemro-control"));
     EXPECT_EQ(slashes(folders.logDir), slashes(data + "/vemro-control"));
+    EXPECT_EQ(fs::equivalent(test::folderPath(folders.dataDir), prefix / "share" / "vemro-control"), true)
+        << "the delivered files are installed beside the seed";
 
     // The first start gets the seed and a folder for the logs.
     prepareProgramFolders(folders, programDir);

@@ -427,6 +427,51 @@ TEST_P(SendingTest, FlaggedFieldsGoOutInOrderWithoutLineEndsEachFollowedByThreeP
     EXPECT_FALSE(rig.com.isOpen());
 }
 
+// A restore flags exactly the members it was given; OK then writes those, in the dialog's order, and
+// no member that the snapshot left as it was read. Edits before the restore are undone.
+TEST_P(SendingTest, RestoreSendsOnlyTheRestoredMembersInOrder) {
+    Rig rig(*GetParam().table);
+    for (int i = 0; i < static_cast<int>(rig.table.tags.size()); ++i)
+        rig.module.answers[rig.readOf(i)] = std::to_string(40 + i) + "\r";
+    rig.module.silences[rig.readOf(1)] = 1;  // one failed attempt: the member is still read
+    ASSERT_EQ(rig.procedure.readAll(), AfterPass::StayOpen);
+    const FieldValues read = rig.procedure.readValues();
+    ASSERT_EQ(read[1], "41");
+    passCheck(rig);
+    if (&rig.table != &kHeaterTable) rig.view.startStop = "";
+    rig.view.fields = std::vector<std::string>(rig.table.tags.size(), "");
+    for (int i = 0; i < static_cast<int>(read.size()); ++i)
+        rig.view.fields[static_cast<std::size_t>(i)] = *read[static_cast<std::size_t>(i)];
+    rig.view.fields[0] = "edited";
+    rig.procedure.markChanged(0);
+
+    FieldValues snapshot = read;
+    snapshot[1] = "47";
+    rig.procedure.restore({1}, snapshot);
+    rig.com.messages.clear();
+
+    EXPECT_EQ(rig.view.fields[0], "40") << "an edit before the restore is undone";
+    EXPECT_EQ(rig.view.fields[1], "47");
+    for (int i = 0; i < rig.table.flagEntries; ++i) EXPECT_EQ(rig.procedure.changed(i), i == 1) << i;
+    if (&rig.table == &kStorageTable) rig.view.fields = {"40", "47"};
+    EXPECT_EQ(rig.procedure.send(), AfterPass::Close);
+    std::vector<std::string> expected{rig.writeOf(1, "47")};
+    if (&rig.table == &kHeaterTable) expected.push_back("1: start");
+    EXPECT_EQ(rig.com.messages, expected);
+}
+
+TEST_P(ReadingTest, ReadValuesHoldWhatWasReadAndNothingWhereTheReadFailed) {
+    Rig rig(*GetParam().table);
+    EXPECT_FALSE(rig.procedure.readAnything());
+    rig.module.answers[rig.readOf(0)] = "12\r";
+    rig.module.silences[rig.readOf(1)] = 5;  // the pass ends at member 1
+    rig.procedure.readAll();
+    ASSERT_EQ(rig.procedure.readValues().size(), rig.table.tags.size());
+    EXPECT_EQ(rig.procedure.readValues()[0], "12");
+    for (std::size_t i = 1; i < rig.table.tags.size(); ++i) EXPECT_FALSE(rig.procedure.readValues()[i]) << i;
+    EXPECT_TRUE(rig.procedure.readAnything());
+}
+
 TEST_P(SendingTest, NothingMarkedSendsOnlyTheStartStopRequest) {
     Rig rig(*GetParam().table);
     passCheck(rig);

@@ -93,8 +93,11 @@ void ControllerDialogTest::layout_data() {
     layoutRow("frame_modul", w, {0, 2760, 4215, 855}, "Modul");
     layoutRow("opt_start", "frame_modul", {1320, 360, 735, 255}, "Start", {}, "start");
     layoutRow("opt_stop", "frame_modul", {2160, 360, 735, 255}, "Stop", {}, "stop");
-    layoutRow("cmd_ok", w, {120, 3720, 1815, 495}, "OK");
-    layoutRow("cmd_abbrechen", w, {2160, 3720, 1935, 495}, "Abbrechen");
+    layoutRow("cmd_wiederherstellen", w, {2730, 3720, 1365, 375}, "Wiederherstellen\u2026",
+              "L\u00E4"
+              "dt eine Sicherung in die Felder; OK sendet die abweichenden Werte");
+    layoutRow("cmd_ok", w, {120, 4200, 1815, 495}, "OK");
+    layoutRow("cmd_abbrechen", w, {2160, 4200, 1935, 495}, "Abbrechen");
     layoutRow("txt_einstellung_3", w, {1560, 3840, 1215, 285}, "reglertyp", {}, "reglertyp");
 }
 
@@ -110,7 +113,7 @@ void ControllerDialogTest::window() {
     DialogHarness h;
     TestDialog<frmRegler> d(newDialog(h));
     QCOMPARE(d->windowTitle(), QString("Reglereinstellungen"));
-    QCOMPARE(d->size(), QSize(twips(4215), twips(4335)));
+    QCOMPARE(d->size(), QSize(twips(4215), twips(4815)));
     QCOMPARE(d->minimumSize(), d->maximumSize());
     QCOMPARE(d->pos(), QPoint(twips(11775), twips(4395)));
     const Qt::WindowFlags flags = d->windowFlags();
@@ -138,11 +141,12 @@ void ControllerDialogTest::ctrlReveal() {
     if (press) h.ctrlKeys.controlPressed();
     TestDialog<frmRegler> d(openDialog(h));
     const int shift = revealed ? 0 : 840;
-    QCOMPARE(d->height(), twips(4335 - shift));
+    QCOMPARE(d->height(), twips(4815 - shift));
     QCOMPARE(control(d.get(), "frame_erweitert")->isHidden(), !revealed);
     QCOMPARE(control(d.get(), "frame_modul")->y(), twips(2760 - shift));
-    QCOMPARE(control(d.get(), "cmd_ok")->y(), twips(3720 - shift));
-    QCOMPARE(control(d.get(), "cmd_abbrechen")->y(), twips(3720 - shift));
+    QCOMPARE(control(d.get(), "cmd_vergleichen")->y(), twips(3720 - shift));
+    QCOMPARE(control(d.get(), "cmd_ok")->y(), twips(4200 - shift));
+    QCOMPARE(control(d.get(), "cmd_abbrechen")->y(), twips(4200 - shift));
     QCOMPARE(control(d.get(), "txt_einstellung_3")->y(), twips(3840));
     QCOMPARE(d->field(2)->text(), QString("2.5"));
 }
@@ -150,16 +154,16 @@ void ControllerDialogTest::ctrlReveal() {
 void ControllerDialogTest::keyboardOrder_data() {
     QTest::addColumn<bool>("revealed");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("advanced shown") << true << QStringList{"chk_pregler",       "txt_einstellung_0",
-                                                           "chk_zpregler",      "txt_einstellung_1",
-                                                           "txt_einstellung_2", "opt_start",
-                                                           "opt_stop",          "cmd_ok",
-                                                           "cmd_abbrechen",     "chk_pregler"};
-    QTest::newRow("advanced hidden") << false << QStringList{"chk_pregler",  "txt_einstellung_0",
-                                                             "chk_zpregler", "txt_einstellung_1",
-                                                             "opt_start",    "opt_stop",
-                                                             "cmd_ok",       "cmd_abbrechen",
-                                                             "chk_pregler"};
+    QTest::newRow("advanced shown")
+        << true
+        << QStringList{"chk_pregler", "txt_einstellung_0", "chk_zpregler", "txt_einstellung_1", "txt_einstellung_2",
+                       "opt_start",   "opt_stop",          "cmd_sichern",  "cmd_vergleichen",   "cmd_wiederherstellen",
+                       "cmd_ok",      "cmd_abbrechen",     "chk_pregler"};
+    QTest::newRow("advanced hidden")
+        << false
+        << QStringList{"chk_pregler",   "txt_einstellung_0", "chk_zpregler",    "txt_einstellung_1",    "opt_start",
+                       "opt_stop",      "cmd_sichern",       "cmd_vergleichen", "cmd_wiederherstellen", "cmd_ok",
+                       "cmd_abbrechen", "chk_pregler"};
 }
 
 void ControllerDialogTest::keyboardOrder() {

@@ -87,8 +87,10 @@ void HeaterDialogTest::layout_data() {
     layoutRow("frame_neustart", w, {0, 3000, 4215, 735}, "Neustart");
     layoutRow("frame_erweitert", w, {0, 3840, 4215, 735}, "Erweiterte Einstellungen");
     layoutRow("frame_modul", w, {0, 4680, 4215, 855}, "Modul");
-    layoutRow("cmd_ok", w, {120, 5640, 1815, 495}, "OK");
-    layoutRow("cmd_abbrechen", w, {2160, 5640, 1935, 495}, "Abbrechen");
+    layoutRow("cmd_vergleichen", w, {1395, 5640, 1215, 375}, "Vergleichen\u2026",
+              "Zeigt die gelesenen Werte neben einer Sicherung, oder zwei Sicherungen nebeneinander");
+    layoutRow("cmd_ok", w, {120, 6120, 1815, 495}, "OK");
+    layoutRow("cmd_abbrechen", w, {2160, 6120, 1935, 495}, "Abbrechen");
     layoutRow("opt_start", "frame_modul", {120, 360, 735, 255}, "Start", {}, "start");
     layoutRow("opt_stop", "frame_modul", {960, 360, 735, 255}, "Stop", {}, "stop");
     layoutRow("cmd_anlauf", "frame_modul", {2160, 360, 1575, 255}, "Heizung starten", {}, "anlauf");
@@ -138,7 +140,7 @@ void HeaterDialogTest::window() {
     DialogHarness h;
     TestDialog<frmHeizung> d(newDialog(h));
     QCOMPARE(d->windowTitle(), QString("Heizungseinstellungen"));
-    QCOMPARE(d->size(), QSize(twips(4215), twips(6255)));
+    QCOMPARE(d->size(), QSize(twips(4215), twips(6735)));
     QCOMPARE(d->minimumSize(), d->maximumSize());
     QCOMPARE(d->pos(), QPoint(twips(2970), twips(3675)));
     const Qt::WindowFlags flags = d->windowFlags();
@@ -172,12 +174,13 @@ void HeaterDialogTest::ctrlReveal() {
     TestDialog<frmHeizung> d(openDialog(h));
 
     const int shift = revealed ? 0 : 840;
-    QCOMPARE(d->height(), twips(6255 - shift));
+    QCOMPARE(d->height(), twips(6735 - shift));
     QCOMPARE(d->width(), twips(4215));
     QCOMPARE(control(d.get(), "frame_erweitert")->isHidden(), !revealed);
     QCOMPARE(control(d.get(), "frame_modul")->y(), twips(4680 - shift));
-    QCOMPARE(control(d.get(), "cmd_ok")->y(), twips(5640 - shift));
-    QCOMPARE(control(d.get(), "cmd_abbrechen")->y(), twips(5640 - shift));
+    QCOMPARE(control(d.get(), "cmd_sichern")->y(), twips(5640 - shift));
+    QCOMPARE(control(d.get(), "cmd_ok")->y(), twips(6120 - shift));
+    QCOMPARE(control(d.get(), "cmd_abbrechen")->y(), twips(6120 - shift));
     QCOMPARE(control(d.get(), "frame_neustart")->y(), twips(3000));
     // The advanced field is read whether it shows or not.
     QCOMPARE(d->field(9)->text(), QString("2.5"));
@@ -193,7 +196,7 @@ void HeaterDialogTest::ctrlHeldSinceAnEarlierOpeningHides() {
     }
     TestDialog<frmHeizung> second(openDialog(h));
     QVERIFY(control(second.get(), "frame_erweitert")->isHidden());
-    QCOMPARE(second->height(), twips(5415));
+    QCOMPARE(second->height(), twips(5895));
 }
 
 void HeaterDialogTest::ctrlPressedAsAKeyEventReveals() {
@@ -212,7 +215,9 @@ void HeaterDialogTest::keyboardOrder_data() {
     QTest::addColumn<QStringList>("order");
     QStringList fields;
     for (int i = 0; i < 10; ++i) fields << QString("txt_einstellung_%1").arg(i);
-    const QStringList rest{"opt_start", "opt_stop", "cmd_anlauf", "cmd_ok", "cmd_abbrechen", "txt_einstellung_0"};
+    const QStringList rest{"opt_start",   "opt_stop",        "cmd_anlauf",
+                           "cmd_sichern", "cmd_vergleichen", "cmd_wiederherstellen",
+                           "cmd_ok",      "cmd_abbrechen",   "txt_einstellung_0"};
     QTest::newRow("advanced shown") << true << (fields + rest);
     QTest::newRow("advanced hidden") << false << (fields.mid(0, 9) + rest);
 }

@@ -66,8 +66,10 @@ void StorageDialogTest::layout_data() {
     layoutRow("lbl_zuendzeit", "frame_zuendung", {2400, 405, 735, 255},
               "Maximal:", "Obere Grenze der Speichertemperatur");
     layoutRow("txt_einstellung_1", "frame_zuendung", {3120, 360, 855, 285}, "", {}, "maxkesseltemp");
-    layoutRow("cmd_ok", w, {120, 1080, 1815, 495}, "OK");
-    layoutRow("cmd_abbrechen", w, {2160, 1080, 1935, 495}, "Abbrechen");
+    layoutRow("cmd_sichern", w, {120, 1080, 1155, 375}, "Sichern\u2026",
+              "Speichert die gelesenen Werte in einer Datei");
+    layoutRow("cmd_ok", w, {120, 1560, 1815, 495}, "OK");
+    layoutRow("cmd_abbrechen", w, {2160, 1560, 1935, 495}, "Abbrechen");
 }
 
 void StorageDialogTest::layout() {
@@ -80,7 +82,7 @@ void StorageDialogTest::window() {
     DialogHarness h;
     TestDialog<frmSpeicher> d(newDialog(h));
     QCOMPARE(d->windowTitle(), QString("Speichereinstellungen"));
-    QCOMPARE(d->size(), QSize(twips(4215), twips(1710)));
+    QCOMPARE(d->size(), QSize(twips(4215), twips(2190)));
     QCOMPARE(d->minimumSize(), d->maximumSize());
     QCOMPARE(d->pos(), QPoint(twips(6645), twips(6225)));
     const Qt::WindowFlags flags = d->windowFlags();
@@ -95,7 +97,7 @@ void StorageDialogTest::opensWithoutAskingForCtrl() {
     DialogHarness h;
     h.ctrlKeys.controlPressed();
     TestDialog<frmSpeicher> d(openDialog(h));
-    QCOMPARE(d->height(), twips(1710));
+    QCOMPARE(d->height(), twips(2190));
     TestDialog<vemro::frmHeizung> heater(new vemro::frmHeizung(h.settings, h.shared, h.pump, h.ctrlKeys));
     heater->openDialog(false);
     QVERIFY(!control(heater.get(), "frame_erweitert")->isHidden());
@@ -105,7 +107,8 @@ void StorageDialogTest::keyboardOrder() {
     DialogHarness h;
     TestDialog<frmSpeicher> d(openDialog(h));
     QCOMPARE(vemro::test::focusChain(d.get()),
-             (QStringList{"txt_einstellung_0", "txt_einstellung_1", "cmd_ok", "cmd_abbrechen", "txt_einstellung_0"}));
+             (QStringList{"txt_einstellung_0", "txt_einstellung_1", "cmd_sichern", "cmd_vergleichen",
+                          "cmd_wiederherstellen", "cmd_ok", "cmd_abbrechen", "txt_einstellung_0"}));
 }
 
 void StorageDialogTest::changeMarksTheField() {

@@ -78,6 +78,10 @@ grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\"
   fail "the AppStream entry names no dated release $version"
 seed=$root/usr/share/vemro-control/Einstellungen.ini
 grep -q '^\[Heizung\]' "$seed" || fail "no settings seed at ${seed#"$root"}"
+for module in Heizung Regler Speicher; do
+  delivered=$root/usr/share/vemro-control/Werkseinstellungen_$module.ini
+  grep -q "^Modul=$module"$'\r'"\$" "$delivered" || fail "no delivered settings at ${delivered#"$root"}"
+done
 for page in vemro-control vemro-modsim; do
   man=$root/usr/share/man/man1/$page.1.gz
   gzip -t "$man" 2>/dev/null || fail "no gzipped manual page ${man#"$root"}"

@@ -21,6 +21,7 @@
 #include "gui/modules/frmHeizung.h"
 #include "gui/modules/frmRegler.h"
 #include "gui/modules/frmSpeicher.h"
+#include "gui/modules/frmVergleich.h"
 #include "gui/monitor/frmMain.h"
 #include "gui/toolkit/CtrlKeyWatcher.h"
 #include "gui/toolkit/MessageBox.h"
@@ -146,6 +147,24 @@ int main(int argc, char** argv) {
     dialog([&] { return new frmRegler(s, window.port(), pump, ctrlKeys); }, false, "controller.png");
     dialog([&] { return new frmRegler(s, window.port(), pump, ctrlKeys); }, true, "controller-advanced.png");
     dialog([&] { return new frmSpeicher(s, window.port(), pump); }, false, "storage.png");
+
+    // The comparison with the delivered state, after two parameters were changed on the plant.
+    control.open(QIODevice::WriteOnly);
+    control.write("set heater zuendtemp 55\nset heater pellets 110\n");
+    control.close();
+    settle(300);
+    {
+        frmHeizung heater(s, window.port(), pump, ctrlKeys);
+        heater.openDialog(false);
+        const QString delivered = QCoreApplication::applicationDirPath() + "/Werkseinstellungen_Heizung.ini";
+        if (frmVergleich* comparison = heater.compareWith({delivered})) {
+            ok &= save(*comparison, out, "compare.png");
+        } else {
+            std::fprintf(stderr, "vemro-screenshots: no comparison with %s\n", qPrintable(delivered));
+            ok = false;
+        }
+        heater.hide();
+    }
 
     {
         BusyDevice busy(work.path());

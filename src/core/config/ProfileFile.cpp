@@ -504,6 +504,59 @@ bool writeIniEntries(const std::string& dir, const std::string& baseName, const 
     return replaceFile(path, file.bytes(), kept);
 }
 
+bool readProfileLines(const std::string& path, std::size_t maxBytes, std::vector<ProfileLine>& lines) {
+    lines.clear();
+    std::string bytes;
+    if (readRegularFile(path, std::min(maxBytes, kProfileFileMaxBytes), bytes) != RegularFileRead::Ok) return false;
+    const std::string text = ProfileText(std::move(bytes)).text();
+    std::size_t pos = bodyStart(text);
+    Line line;
+    while (nextLine(text, pos, line)) {
+        const LineInfo info = classify(text, line);
+        ProfileLine out;
+        out.text = text.substr(line.begin, line.contentEnd - line.begin);
+        switch (info.kind) {
+            case LineKind::Section:
+                out.kind = ProfileLine::Kind::Section;
+                out.name = info.name;
+                break;
+            case LineKind::Key:
+                out.kind = ProfileLine::Kind::Key;
+                out.name = info.name;
+                out.value = valueRead(info.value);
+                break;
+            case LineKind::Other: {
+                const std::string_view content = trimBlanks(out.text);
+                out.kind =
+                    content.empty() || content.front() == ';' ? ProfileLine::Kind::Blank : ProfileLine::Kind::Other;
+                break;
+            }
+        }
+        lines.push_back(std::move(out));
+    }
+    return true;
+}
+
+bool writeProfileFile(const std::string& path, const std::vector<ProfileEntry>& entries) {
+    for (const ProfileEntry& e : entries) {
+        if (!entryAllowed(e)) return false;
+    }
+    const std::optional<std::string> target = linkTarget(path);
+    if (!target) return false;
+    std::string old;
+    const ReadResult read = readWholeFile(*target, old);
+    if (read == ReadResult::Failed) return false;
+    std::optional<KeptState> kept;
+    if (read == ReadResult::Ok) {
+        KeptState state{};
+        if (!mayRewrite(*target, state)) return false;
+        kept = state;
+    }
+    ProfileText file{std::string()};
+    for (const ProfileEntry& e : entries) applyEntry(file, e);
+    return replaceFile(*target, file.bytes(), kept);
+}
+
 ProfileSnapshot::ProfileSnapshot(const std::string& dir, const std::string& baseName) {
     const std::string text = readProfileText(profilePath(dir, baseName));
     std::map<std::string, std::string>* current = nullptr;  // null in a repeated section

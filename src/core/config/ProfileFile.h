@@ -45,6 +45,30 @@ struct ProfileEntry {
 [[nodiscard]] bool writeIniEntries(const std::string& dir, const std::string& baseName,
                                    const std::vector<ProfileEntry>& entries);
 
+// One line of a profile file as the profile functions see it.
+struct ProfileLine {
+    enum class Kind {
+        Blank,    // empty, blanks only, or a ";" comment
+        Section,  // "[name]"
+        Key,      // "name=value"
+        Other,    // neither: the profile functions pass over it
+    };
+    Kind kind = Kind::Blank;
+    std::string name;   // the section's or key's name, without blanks around it
+    std::string value;  // a key's value as ReadIni gives it
+    std::string text;   // the line as it stands, without its line end
+};
+
+// Every line of the profile file at `path` (a program path), in order. Only a regular file of at most
+// `maxBytes` is read; false (`lines` empty) for a missing, unreadable or longer file.
+bool readProfileLines(const std::string& path, std::size_t maxBytes, std::vector<ProfileLine>& lines);
+
+// Writes a new profile file at `path` (a program path) holding `entries`, in order, and nothing else,
+// in place of what stands there, atomically as writeIniEntries does (a link is followed; a file without
+// write permission is not replaced). False, with nothing changed, when an entry is refused as
+// writeIniEntries would refuse it or the file could not be written.
+[[nodiscard]] bool writeProfileFile(const std::string& path, const std::vector<ProfileEntry>& entries);
+
 // A profile file read once, for many look-ups that each give exactly what ReadIni would give.
 class ProfileSnapshot {
 public:

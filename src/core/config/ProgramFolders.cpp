@@ -19,8 +19,12 @@ constexpr int kMaxProbeAttempts = 1000;
 
 // The settings file that an installation puts beside the program, the copy a user's first start takes:
 // <programDir>/../share/vemro-control/Einstellungen.ini.
+std::string installedDataDir(const std::string& programDir) {
+    return folderText((folderPath(programDir) / ".." / "share" / kPackageName).lexically_normal());
+}
+
 std::string installedSettingsSeed(const std::string& programDir) {
-    return folderText((folderPath(programDir) / ".." / "share" / kPackageName / kSettingsFileName).lexically_normal());
+    return folderText(folderPath(installedDataDir(programDir)) / kSettingsFileName);
 }
 
 }  // namespace
@@ -32,10 +36,10 @@ ProgramFolders findProgramFolders(const std::string& programDir, const std::stri
     // /usr/bin, and a copy on a read-only medium is still meant to be run as it is.
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(folderPath(installedSettingsSeed(programDir)), ignored)) {
-        return {programDir, defaultLogDirectory(programDir), false};
+        return {programDir, defaultLogDirectory(programDir), false, programDir};
     }
     return {folderText(folderPath(userConfigDir) / kPackageName), folderText(folderPath(userDataDir) / kPackageName),
-            true};
+            true, installedDataDir(programDir)};
 }
 
 void prepareProgramFolders(const ProgramFolders& folders, const std::string& programDir) {

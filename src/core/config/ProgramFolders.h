@@ -15,11 +15,13 @@ struct ProgramFolders {
     std::string settingsDir;  // holds Einstellungen.ini
     std::string logDir;       // where the temperature logs go unless the settings name a folder
     bool installed = false;
+    std::string dataDir;  // the delivered files the program reads (Werkseinstellungen_<module>.ini)
 };
 
 // Run from its build or unpacked folder, the program keeps both beside itself. Installed (the seed
 // file is there) it keeps its settings in `userConfigDir`/vemro-control and its logs in
-// `userDataDir`/vemro-control. Looks at the disk only to find the seed; creates nothing.
+// `userDataDir`/vemro-control. The delivered files are beside the program, or installed beside the
+// seed. Looks at the disk only to find the seed; creates nothing.
 ProgramFolders findProgramFolders(const std::string& programDir, const std::string& userConfigDir,
                                   const std::string& userDataDir);
 

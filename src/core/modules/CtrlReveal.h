@@ -17,13 +17,13 @@ inline constexpr bool revealsAdvanced(std::uint16_t ctrlState) {
 // The layout a heater or controller dialog takes when the advanced settings stay hidden: the listed
 // controls move up, the dialog's client area gets lower by the same amount, frame_erweitert is hidden.
 struct CollapsedLayout {
-    std::array<std::string_view, 3> movedUp;
+    std::array<std::string_view, 6> movedUp;
     int shiftTwips;
     std::string_view hidden;
 };
 
 inline constexpr CollapsedLayout kCollapsedLayout{
-    .movedUp = {"frame_modul", "cmd_ok", "cmd_abbrechen"},
+    .movedUp = {"frame_modul", "cmd_sichern", "cmd_vergleichen", "cmd_wiederherstellen", "cmd_ok", "cmd_abbrechen"},
     .shiftTwips = 840,
     .hidden = "frame_erweitert",
 };

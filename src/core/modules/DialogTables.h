@@ -46,6 +46,8 @@ struct DialogTable {
     double sendStep;
     StartStopRule startStop;
     double startStopStep;
+    std::string_view module;  // the module as snapshots and their file names name it
+    int advancedField;        // the member in frame_erweitert, -1 for a dialog without that frame
 };
 
 inline constexpr std::array<std::string_view, 10> kHeaterTags{"gluehzeit",   "zuendzeit", "zuendstufe",  "zuendtemp",
@@ -69,6 +71,8 @@ inline constexpr DialogTable kHeaterTable{
     .sendStep = 8.3,
     .startStop = StartStopRule::FromEmptyBar,
     .startStopStep = 20,
+    .module = "Heizung",
+    .advancedField = 9,
 };
 
 // Member 3 is the invisible box for the module's report of its controller type. It is read but never
@@ -87,6 +91,8 @@ inline constexpr DialogTable kControllerTable{
     .sendStep = 20,
     .startStop = StartStopRule::UntilAnswered,
     .startStopStep = 20,
+    .module = "Regler",
+    .advancedField = 2,
 };
 
 // The tank's values live in the heater module.
@@ -104,6 +110,8 @@ inline constexpr DialogTable kStorageTable{
     .sendStep = 50,
     .startStop = StartStopRule::None,
     .startStopStep = 0,
+    .module = "Speicher",
+    .advancedField = -1,
 };
 
 // Controller dialog: the members and flag that carry the controller type.

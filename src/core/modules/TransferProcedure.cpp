@@ -35,7 +35,30 @@ TransferProcedure::TransferProcedure(const DialogTable& table, TransferView& vie
       port_(port),
       pump_(pump),
       settings_(settings),
-      changedFlags_(static_cast<std::size_t>(table.flagEntries), false) {}
+      changedFlags_(static_cast<std::size_t>(table.flagEntries), false),
+      readValues_(table.tags.size()) {}
+
+bool TransferProcedure::readAnything() const {
+    return std::any_of(readValues_.begin(), readValues_.end(), [](const auto& v) { return v.has_value(); });
+}
+
+void TransferProcedure::restore(const std::vector<int>& fields, const FieldValues& values) {
+    if (busy_ || wait_) return;
+    const auto listed = [&](int i) { return std::find(fields.begin(), fields.end(), i) != fields.end(); };
+    for (int i = 0; i < table_.sendableFields; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (listed(i) && k < values.size() && values[k]) {
+            view_.setFieldText(i, *values[k]);
+        } else if (readValues_[k]) {
+            view_.setFieldText(i, *readValues_[k]);
+        }
+    }
+    // Setting a text is a Change in the controller and storage dialogs; only the restored members stay flagged.
+    std::fill(changedFlags_.begin(), changedFlags_.end(), false);
+    for (int i : fields) {
+        if (i < table_.sendableFields) markChanged(i);
+    }
+}
 
 void TransferProcedure::markChanged(int index) {
     if (index >= 0 && index < table_.flagEntries) changedFlags_[static_cast<std::size_t>(index)] = true;
@@ -89,6 +112,7 @@ void TransferProcedure::readFields(SerialPort& com) {
     StoppablePump pump(pump_, [this] { return port_.endRequested(); });
     int failures = 0;
     const int fields = static_cast<int>(table_.tags.size());
+    std::fill(readValues_.begin(), readValues_.end(), std::nullopt);
     for (int i = 0; i < fields;) {
         SendCommand(com, pump, settingRead(prefix(table_.readPrefix), table_.tags[static_cast<std::size_t>(i)]));
         moveBar(table_.readStep);
@@ -97,7 +121,9 @@ void TransferProcedure::readFields(SerialPort& com) {
         if (port_.endRequested()) return;
         if (!answer.empty()) {
             // Without its line end, so the text can be edited and compared (the controller's "1"/"2").
-            view_.setFieldText(i, readSettingAnswer(answer));
+            const std::string text = readSettingAnswer(answer);
+            view_.setFieldText(i, text);
+            readValues_[static_cast<std::size_t>(i)] = text;
             ++i;
             continue;
         }

@@ -11,6 +11,7 @@
 #include "core/bus/Pump.h"
 #include "core/config/Settings.h"
 #include "core/modules/DialogTables.h"
+#include "core/modules/ParameterSnapshot.h"
 #include "core/modules/TransferView.h"
 
 namespace vemro {
@@ -65,6 +66,18 @@ public:
     void markChanged(int index);
     bool changed(int index) const;
 
+    // What the last reading pass read, one entry per member: nullopt where its read failed or the pass
+    // stopped before it. All nullopt before the first pass.
+    const FieldValues& readValues() const { return readValues_; }
+    // True once a reading pass has read at least one member.
+    bool readAnything() const;
+
+    // Loads a snapshot's values into the fields (RestorePlan, ParameterSnapshot.h): members in `fields`
+    // take `values`, every other sendable member that was read takes its read text again; then exactly
+    // the members in `fields` are flagged changed, so the next OK sends those and no other. Ignored
+    // while a pass runs or the load waits.
+    void restore(const std::vector<int>& fields, const FieldValues& values);
+
     // True while an entry point runs.
     bool busy() const { return busy_; }
     // True from a readAll that returned Waiting until the reading pass starts or the dialog closes.
@@ -97,6 +110,7 @@ private:
     Pump& pump_;
     const Settings& settings_;
     std::vector<bool> changedFlags_;
+    FieldValues readValues_;
     ProgressBarValue bar_;
     bool busy_ = false;
     bool closeRequested_ = false;

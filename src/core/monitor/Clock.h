@@ -3,17 +3,9 @@
 
 #include <cstdint>
 
-namespace vemro {
+#include "core/base/LocalDateTime.h"
 
-// A local date and time as the calendar shows it: month 1-12, day 1-31, hour 0-23.
-struct LocalDateTime {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
+namespace vemro {
 
 class Clock {
 public:

@@ -54,8 +54,9 @@ static_assert(kFields.size() == kHeaterTags.size(), "one field for each tag of t
 constexpr ui::ControlLayout kStart{"opt_start", "Start", 120, 360, 735, 255, {}, "start"};
 constexpr ui::ControlLayout kStop{"opt_stop", "Stop", 960, 360, 735, 255, {}, "stop"};
 constexpr ui::ControlLayout kAnlauf{"cmd_anlauf", "Heizung starten", 2160, 360, 1575, 255, {}, "anlauf"};
-constexpr ui::ControlLayout kOk{"cmd_ok", "OK", 120, 5640, 1815, 495};
-constexpr ui::ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 5640, 1935, 495};
+constexpr int kSnapshotRowTop = 5640;
+constexpr ui::ControlLayout kOk{"cmd_ok", "OK", 120, 5640 + kSnapshotRowTwips, 1815, 495};
+constexpr ui::ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 5640 + kSnapshotRowTwips, 1935, 495};
 
 }  // namespace
 
@@ -63,7 +64,7 @@ frmHeizung::frmHeizung(const Settings& settings, SharedPort& port, Pump& pump, u
                        QWidget* parent)
     : frmModuleDialog(kHeaterTable, ChangeEvent::KeyDown, settings, port, pump, &ctrlKeys, parent) {
     setObjectName(QStringLiteral("frmHeizung"));
-    setDesign("Heizungseinstellungen", 4215, 6255, 2970, 3675);
+    setDesign("Heizungseinstellungen", 4215, 6255 + kSnapshotRowTwips, 2970, 3675);
 
     std::array<QWidget*, std::size(kFrames)> frames{};
     for (std::size_t f = 0; f < frames.size(); ++f) frames[f] = add<QGroupBox>(this, kFrames[f]);
@@ -73,13 +74,14 @@ frmHeizung::frmHeizung(const Settings& settings, SharedPort& port, Pump& pump, u
     QRadioButton* stop = add<QRadioButton>(frames[Modul], kStop);
     setStartStopOptions(start, stop);
     QPushButton* anlauf = add<QPushButton>(frames[Modul], kAnlauf);
+    const auto snapshots = addSnapshotButtons(kSnapshotRowTop);
     QPushButton* ok = add<QPushButton>(this, kOk);
     QPushButton* abbrechen = add<QPushButton>(this, kAbbrechen);
     connectOkAndCancel(ok, abbrechen);
     connect(anlauf, &QPushButton::clicked, this, [this] { runPass(&TransferProcedure::startUp); });
 
     setKeyboardOrder({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], fields[8],
-                      fields[9], start, stop, anlauf, ok, abbrechen});
+                      fields[9], start, stop, anlauf, snapshots[0], snapshots[1], snapshots[2], ok, abbrechen});
 }
 
 }  // namespace vemro

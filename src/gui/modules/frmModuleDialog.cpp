@@ -2,15 +2,23 @@
 #include "gui/modules/frmModuleDialog.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPalette>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <utility>
 
+#include "core/base/SettingsPath.h"
+#include "core/config/NewFile.h"
 #include "core/modules/CtrlReveal.h"
+#include "core/modules/ParameterSnapshot.h"
 #include "gui/modules/frmFortschritt.h"
+#include "gui/modules/frmVergleich.h"
 #include "gui/toolkit/CtrlKeyWatcher.h"
 #include "gui/toolkit/Cp1252.h"
 #include "gui/toolkit/DialogKeys.h"
@@ -24,10 +32,12 @@ frmModuleDialog::frmModuleDialog(const DialogTable& table, ChangeEvent changeEve
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       table_(table),
+      settings_(settings),
       procedure_(table, *this, port, pump, settings),
       ctrlKeys_(ctrlKeys),
       changeEvent_(changeEvent),
-      fields_(table.tags.size(), nullptr) {
+      fields_(table.tags.size(), nullptr),
+      captions_(table.tags.size()) {
     ui::useModuleDialogFont(this);
 }
 
@@ -47,6 +57,10 @@ std::vector<QLineEdit*> frmModuleDialog::addFields(std::span<const FieldLayout> 
         const FieldLayout& f = fields[i];
         QWidget* in = containers[static_cast<std::size_t>(f.container)];
         if (!f.label.name.empty()) add<QLabel>(in, f.label);
+        // A member without a label (the controller's type report) is named by its tag, capitalised.
+        QString caption = ui::fromCp1252(f.label.caption.empty() ? table_.tags[i] : f.label.caption);
+        if (f.label.caption.empty() && !caption.isEmpty()) caption[0] = caption[0].toUpper();
+        captions_[i] = caption;
         boxes.push_back(addField(in, static_cast<int>(i), f));
     }
     return boxes;
@@ -73,6 +87,36 @@ QLineEdit* frmModuleDialog::addField(QWidget* in, int index, const FieldLayout& 
         connect(box, &QLineEdit::textChanged, this, [this, index] { onFieldChange(index); });
     }
     return box;
+}
+
+std::array<QPushButton*, 3> frmModuleDialog::addSnapshotButtons(int top) {
+    // Three buttons across the width of OK and Abbrechen below them, the longest caption the widest.
+    const ui::ControlLayout layouts[] = {
+        {"cmd_sichern", "Sichern\x85", 120, top, 1155, kSnapshotButtonHeight,
+         "Speichert die gelesenen Werte in einer Datei"},
+        {"cmd_vergleichen", "Vergleichen\x85", 1395, top, 1215, kSnapshotButtonHeight,
+         "Zeigt die gelesenen Werte neben einer Sicherung, oder zwei Sicherungen nebeneinander"},
+        {"cmd_wiederherstellen", "Wiederherstellen\x85", 2730, top, 1365, kSnapshotButtonHeight,
+         "L\xE4"
+         "dt eine Sicherung in die Felder; OK sendet die abweichenden Werte"},
+    };
+    std::array<QPushButton*, 3> buttons{};
+    for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i] = add<QPushButton>(this, layouts[i]);
+    // One type for the row, small enough that every caption fits its button with a little room.
+    constexpr int kCaptionRoom = 10;
+    QFont font = buttons[0]->font();
+    const auto fits = [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        return std::all_of(buttons.begin(), buttons.end(), [&](QPushButton* b) {
+            return metrics.horizontalAdvance(b->text()) + kCaptionRoom <= b->width();
+        });
+    };
+    while (!fits(font) && font.pointSizeF() > 6.0) font.setPointSizeF(font.pointSizeF() - 0.25);
+    for (QPushButton* b : buttons) b->setFont(font);
+    connect(buttons[0], &QPushButton::clicked, this, [this] { saveSnapshot(); });
+    connect(buttons[1], &QPushButton::clicked, this, [this] { compareSnapshots(); });
+    connect(buttons[2], &QPushButton::clicked, this, [this] { restoreSnapshot(); });
+    return buttons;
 }
 
 void frmModuleDialog::connectOkAndCancel(QPushButton* ok, QPushButton* cancel) {
@@ -135,8 +179,10 @@ void frmModuleDialog::openDialog(bool modal) {
     ui::SafeDestruction::HandlerScope scope(destruction_);
     // No default button, so Enter in a field never starts sending; Enter on a focused button clicks it.
     ui::useDialogKeys(this);
-    if (ctrlKeys_ && !revealsAdvanced(ctrlKeys_->query())) collapseAdvanced();
+    advancedShown_ = !ctrlKeys_ || revealsAdvanced(ctrlKeys_->query());
+    if (!advancedShown_) collapseAdvanced();
     const AfterPass loaded = procedure_.readAll();
+    readTime_ = localNow();
     if (loaded == AfterPass::Close) {
         closeDialog();
         return;
@@ -158,6 +204,7 @@ void frmModuleDialog::readAfterWaiting() {
     if (closing() || !procedure_.waiting()) return;
     ui::SafeDestruction::HandlerScope scope(destruction_);
     const AfterPass read = procedure_.readAll();
+    readTime_ = localNow();
     if (read == AfterPass::Close) {
         closeDialog();
     } else if (read != AfterPass::Waiting) {
@@ -179,6 +226,133 @@ void frmModuleDialog::setReadable(bool read) {
         }
     }
     if (read && firstFocus_) firstFocus_->setFocus();
+    updateSnapshotButtons();
+}
+
+void frmModuleDialog::updateSnapshotButtons() {
+    const bool read = procedure_.readAnything() && !procedure_.waiting();
+    for (const char* name : {"cmd_sichern", "cmd_wiederherstellen"}) {
+        if (auto* button = findChild<QPushButton*>(QLatin1String(name))) button->setEnabled(read);
+    }
+}
+
+ParameterSnapshot frmModuleDialog::readSnapshot() const {
+    const std::string& prefix =
+        table_.readPrefix == ModulePrefix::Heater ? settings_.HeaterPrefix : settings_.ControllerPrefix;
+    return {&table_, addressOfPrefix(prefix), programVersion(), readTime_, procedure_.readValues()};
+}
+
+void frmModuleDialog::showText(const std::string& text, MessageIcon icon) {
+    ui::showMessage(this, text, icon, MessageButtons::Ok);
+}
+
+// Each of these runs a nested event loop (a file dialog, a message box) from a click. A pass waits by
+// pumping, so one started below it would stall until the loop ends: none starts while a pass runs.
+void frmModuleDialog::saveSnapshot() {
+    if (closing() || busy() || !procedure_.readAnything()) return;
+    ui::SafeDestruction::HandlerScope scope(destruction_);
+    const std::string proposed = joinPath(folders_.logDir, snapshotFileName(table_, localNow()));
+    const QString chosen = askSnapshotToSave(this, QStringLiteral("Sichern"), proposed);
+    if (chosen.isEmpty() || closing()) return;
+    saveSnapshotTo(chosen);
+}
+
+bool frmModuleDialog::saveSnapshotTo(const QString& chosen) {
+    const std::string path = programPathOf(chosen);
+    const std::string reason = vemro::saveSnapshot(path, readSnapshot());
+    if (!reason.empty()) showText(snapshotSaveFailedMessage(shownProgramPath(path), reason), MessageIcon::Warning);
+    return reason.empty();
+}
+
+std::optional<ParameterSnapshot> frmModuleDialog::loadChecked(const QString& chosen, QStringList* notes) {
+    const std::string path = programPathOf(chosen);
+    const std::string shown = shownProgramPath(path);
+    SnapshotLoad loaded = loadSnapshot(path);
+    if (!loaded.snapshot) {
+        showText(snapshotRefusedMessage(shown, loaded.refusal), MessageIcon::Information);
+        return std::nullopt;
+    }
+    if (loaded.snapshot->table != &table_) {
+        showText(snapshotRefusedMessage(shown, planRestore(*loaded.snapshot, table_, {}, true).refusal),
+                 MessageIcon::Information);
+        return std::nullopt;
+    }
+    if (!loaded.ignored.empty()) {
+        const std::string note = snapshotIgnoredMessage(shown, loaded.ignored);
+        if (notes) {
+            *notes << ui::messageDisplayText(note);
+        } else {
+            showText(note, MessageIcon::Information);
+        }
+    }
+    return std::move(loaded.snapshot);
+}
+
+void frmModuleDialog::compareSnapshots() {
+    if (closing() || busy()) return;
+    ui::SafeDestruction::HandlerScope scope(destruction_);
+    const QStringList chosen = askSnapshotsToOpen(this, QStringLiteral("Vergleichen"), folders_, 2);
+    if (chosen.isEmpty() || closing()) return;
+    compareWith(chosen);
+}
+
+frmVergleich* frmModuleDialog::compareWith(const QStringList& chosen) {
+    if (chosen.isEmpty() || chosen.size() > 2) {
+        showText("Bitte eine Sicherung w\xE4hlen, oder zwei, um sie miteinander zu vergleichen.",
+                 MessageIcon::Information);
+        return nullptr;
+    }
+    QStringList notes;
+    std::vector<ComparedSide> sides;
+    if (chosen.size() == 1) sides.push_back({QStringLiteral("Gelesen"), readSnapshot()});
+    for (const QString& file : chosen) {
+        std::optional<ParameterSnapshot> snapshot = loadChecked(file, &notes);
+        if (!snapshot || closing()) return nullptr;
+        sides.push_back({QFileInfo(file).fileName(), std::move(*snapshot)});
+    }
+    auto* window = new frmVergleich(table_, captions_, sides[0], sides[1], notes, this);
+    window->show();
+    return window;
+}
+
+void frmModuleDialog::restoreSnapshot() {
+    if (closing() || busy() || procedure_.waiting() || !procedure_.readAnything()) return;
+    ui::SafeDestruction::HandlerScope scope(destruction_);
+    const QStringList chosen = askSnapshotsToOpen(this, QStringLiteral("Wiederherstellen"), folders_, 1);
+    if (chosen.isEmpty() || closing()) return;
+    restoreFrom(chosen.front());
+}
+
+void frmModuleDialog::restoreFrom(const QString& file) {
+    if (closing() || busy() || procedure_.waiting()) return;
+    const std::optional<ParameterSnapshot> snapshot = loadChecked(file, nullptr);
+    if (!snapshot || closing() || busy()) return;
+    const std::string shown = shownProgramPath(programPathOf(file));
+    const RestorePlan plan = planRestore(*snapshot, table_, procedure_.readValues(), advancedShown_);
+    if (!plan.refusal.empty()) {
+        showText(snapshotRefusedMessage(shown, plan.refusal), MessageIcon::Information);
+        return;
+    }
+    procedure_.restore(plan.fields, snapshot->values);
+    restored_ = plan.fields;
+    for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
+        QLineEdit* box = fields_[static_cast<std::size_t>(i)];
+        const bool marked = std::find(restored_.begin(), restored_.end(), i) != restored_.end();
+        box->setProperty("Restored", marked);
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Base, marked ? QColor(255, 226, 140) : QPalette().color(QPalette::Base));
+        box->setPalette(palette);
+        const auto& read = procedure_.readValues()[static_cast<std::size_t>(i)];
+        box->setToolTip(marked ? ui::fromCp1252("Aus der Sicherung; gelesen: " + read.value_or("(nichts)"))
+                               : QString());
+    }
+    onRestored();
+    if (!plan.leftOut.empty()) {
+        std::vector<std::string> names;
+        for (int i : plan.leftOut) names.push_back(ui::toCp1252(captions_[static_cast<std::size_t>(i)]));
+        showText(snapshotLeftOutMessage(names), MessageIcon::Information);
+    }
+    if (plan.fields.empty()) showText(snapshotUnchangedMessage(shown), MessageIcon::Information);
 }
 
 void frmModuleDialog::collapseAdvanced() {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+#include <array>
 #include <QHash>
 #include <QPointer>
 #include <QRect>
@@ -19,6 +21,7 @@
 
 #include "core/modules/TransferProcedure.h"
 #include "core/modules/TransferView.h"
+#include "gui/modules/SnapshotFiles.h"
 #include "gui/toolkit/Controls.h"
 #include "gui/toolkit/SafeDestruction.h"
 
@@ -32,6 +35,7 @@ namespace ui {
 class CtrlKeyWatcher;
 }
 class frmFortschritt;
+class frmVergleich;
 
 // Member i of txt_einstellung as designed, for the i-th entry of a dialog's field list: the container
 // that holds it, its caption label (none where the label's name is empty) and its text box. The box's
@@ -43,6 +47,11 @@ struct FieldLayout {
     int width = 855;             // its width (it is 285 high)
     std::string_view text = {};  // and its designed text
 };
+
+// The row of the snapshot buttons between the frames and OK/Abbrechen, in twips: the buttons' height
+// and the room the row takes, by which OK and Abbrechen sit lower and the dialog is higher than designed.
+inline constexpr int kSnapshotButtonHeight = 375;
+inline constexpr int kSnapshotRowTwips = 480;
 
 // A module settings dialog. It is loaded (Ctrl reveal, reading pass) before it is shown and destroys
 // itself once closed, but never while one of its handlers is still running: every wait pumps events,
@@ -64,6 +73,22 @@ public:
     bool busy() const { return procedure_.busy(); }
     // The close box and "Abbrechen": closes now, or when the running pass ends.
     void requestClose();
+
+    // Where snapshots are saved and looked for; before openDialog.
+    void setSnapshotFolders(SnapshotFolders folders) { folders_ = std::move(folders); }
+    // "Sichern…", "Vergleichen…" and "Wiederherstellen…". Sichern and Wiederherstellen take input once
+    // a reading pass has read at least one member; none of them starts while a pass runs.
+    void saveSnapshot();
+    void compareSnapshots();
+    void restoreSnapshot();
+    // The same, past their file dialogs: the snapshot saved at `path`; the comparison window of what was
+    // read with one snapshot or of two snapshots (nullptr after a refusal); the snapshot at `path` loaded
+    // into the fields. Each shows its own refusal or failure.
+    bool saveSnapshotTo(const QString& path);
+    frmVergleich* compareWith(const QStringList& paths);
+    void restoreFrom(const QString& path);
+    // The members a restore loaded from its snapshot and marked, in order.
+    const std::vector<int>& restoredFields() const { return restored_; }
 
     // Member `index` of txt_einstellung; nullptr for an index the dialog does not have.
     QLineEdit* field(int index) const;
@@ -99,6 +124,9 @@ protected:
     // The members of txt_einstellung, in order, each after its label: objectName "txt_einstellung_<index>",
     // properties "Index" and "Tag". `fields` has one entry for each tag of the dialog's table.
     std::vector<QLineEdit*> addFields(std::span<const FieldLayout> fields, std::span<QWidget* const> containers);
+    // cmd_sichern, cmd_vergleichen and cmd_wiederherstellen in a row at `top` (twips), for the keyboard
+    // order; the dialog's designed OK and Abbrechen sit kSnapshotRowTwips lower.
+    std::array<QPushButton*, 3> addSnapshotButtons(int top);
     // cmd_ok sends, cmd_abbrechen closes.
     void connectOkAndCancel(QPushButton* ok, QPushButton* cancel);
     // opt_start and opt_stop, whose Tag startStopTag gives when chosen (dialogs with a module frame).
@@ -108,6 +136,8 @@ protected:
 
     // Change of member `index` (controller and storage dialogs).
     virtual void onFieldChange(int index);
+    // A restore has loaded its members into the fields and flagged them.
+    virtual void onRestored() {}
     // Runs an entry point of the transfer procedure as a handler of this dialog and closes the dialog
     // when the procedure says so. A refused entry (a pass already running) does nothing.
     void runPass(AfterPass (TransferProcedure::*entry)());
@@ -126,8 +156,17 @@ private:
     // Everything but cmd_abbrechen takes input only once the fields have been read.
     void setReadable(bool read);
     void closeDialog();
+    // Sichern and Wiederherstellen take input only when something was read.
+    void updateSnapshotButtons();
+    // What was read, as a snapshot of now.
+    ParameterSnapshot readSnapshot() const;
+    // The snapshot at `path`, or none after its refusal was shown; a newer version's ignored entries
+    // are collected in `notes` (or shown when `notes` is null).
+    std::optional<ParameterSnapshot> loadChecked(const QString& path, QStringList* notes);
+    void showText(const std::string& text, MessageIcon icon);
 
     const DialogTable& table_;
+    const Settings& settings_;
     TransferProcedure procedure_;
     ui::CtrlKeyWatcher* ctrlKeys_;
     ChangeEvent changeEvent_;
@@ -140,6 +179,11 @@ private:
     QHash<QString, Designed> designed_;  // by objectName, for the collapsed layout
     QPushButton* cancel_ = nullptr;
     std::array<QRadioButton*, 2> startStop_{};
+    std::vector<QString> captions_;  // each member's label caption, for the comparison
+    SnapshotFolders folders_;
+    bool advancedShown_ = true;
+    LocalDateTime readTime_;
+    std::vector<int> restored_;
     QRect clientTwips_;  // left, top on the screen; client width and height
     QWidget* firstFocus_ = nullptr;
     std::optional<Qt::FocusPolicy> cancelFocus_;  // cmd_abbrechen's, while the load waits

@@ -28,8 +28,9 @@ constexpr ui::ControlLayout kFrameErweitert{"frame_erweitert", "Erweiterte Einst
 constexpr ui::ControlLayout kFrameModul{"frame_modul", "Modul", 0, 2760, 4215, 855};
 constexpr ui::ControlLayout kStart{"opt_start", "Start", 1320, 360, 735, 255, {}, "start"};
 constexpr ui::ControlLayout kStop{"opt_stop", "Stop", 2160, 360, 735, 255, {}, "stop"};
-constexpr ui::ControlLayout kOk{"cmd_ok", "OK", 120, 3720, 1815, 495};
-constexpr ui::ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 3720, 1935, 495};
+constexpr int kSnapshotRowTop = 3720;
+constexpr ui::ControlLayout kOk{"cmd_ok", "OK", 120, 3720 + kSnapshotRowTwips, 1815, 495};
+constexpr ui::ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 3720 + kSnapshotRowTwips, 1935, 495};
 
 // The tooltips of Hysterese and Referenzspannung are our own. The type box lies in the dialog, made
 // after the buttons and so above them, as designed; it is never visible anyway.
@@ -53,7 +54,7 @@ frmRegler::frmRegler(const Settings& settings, SharedPort& port, Pump& pump, ui:
                      QWidget* parent)
     : frmModuleDialog(kControllerTable, ChangeEvent::Change, settings, port, pump, &ctrlKeys, parent) {
     setObjectName(QStringLiteral("frmRegler"));
-    setDesign("Reglereinstellungen", 4215, 4335, 11775, 4395);
+    setDesign("Reglereinstellungen", 4215, 4335 + kSnapshotRowTwips, 11775, 4395);
 
     auto* pregler = add<QGroupBox>(this, kFramePregler);
     chkPregler_ = add<QCheckBox>(pregler, kChkPregler);
@@ -65,6 +66,7 @@ frmRegler::frmRegler(const Settings& settings, SharedPort& port, Pump& pump, ui:
     QRadioButton* stop = add<QRadioButton>(modul, kStop);
     setStartStopOptions(start, stop);
 
+    const auto snapshots = addSnapshotButtons(kSnapshotRowTop);
     QPushButton* ok = add<QPushButton>(this, kOk);
     QPushButton* abbrechen = add<QPushButton>(this, kAbbrechen);
     connectOkAndCancel(ok, abbrechen);
@@ -75,7 +77,8 @@ frmRegler::frmRegler(const Settings& settings, SharedPort& port, Pump& pump, ui:
     chkPregler_->installEventFilter(this);
     chkZpregler_->installEventFilter(this);
 
-    setKeyboardOrder({chkPregler_, fields[0], chkZpregler_, fields[1], fields[2], start, stop, ok, abbrechen});
+    setKeyboardOrder({chkPregler_, fields[0], chkZpregler_, fields[1], fields[2], start, stop, snapshots[0],
+                      snapshots[1], snapshots[2], ok, abbrechen});
 }
 
 void frmRegler::onFieldChange(int index) {
@@ -85,6 +88,18 @@ void frmRegler::onFieldChange(int index) {
     if (const auto boxes = typeBoxesForReport(fieldText(index))) {
         chkPregler_->setChecked(boxes->pRegler);
         chkZpregler_->setChecked(boxes->zweipunktRegler);
+    }
+}
+
+// The snapshot's controller type is the module's (a restore refuses any other), so it is chosen with
+// it: OK then sends the restored members without a click on a type box, which would uncheck the box
+// that the module's report has already checked.
+void frmRegler::onRestored() {
+    if (const auto boxes = typeBoxesForReport(fieldText(kControllerTypeField))) {
+        chkPregler_->setChecked(boxes->pRegler);
+        chkZpregler_->setChecked(boxes->zweipunktRegler);
+        controllerType_ = std::string(controllerTypeAfterClick(
+            boxes->pRegler ? ControllerTypeBox::PRegler : ControllerTypeBox::ZweipunktRegler, true));
     }
 }
 

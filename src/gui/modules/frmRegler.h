@@ -20,6 +20,7 @@ public:
 
 protected:
     void onFieldChange(int index) override;
+    void onRestored() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -22,24 +22,26 @@ constexpr std::array<FieldLayout, 2> kFields{{
     {0, {"lbl_zuendzeit", "Maximal:", 2400, 405, 735, 255, "Obere Grenze der Speichertemperatur"}, 3120, 360},
 }};
 static_assert(kFields.size() == kStorageTags.size(), "one field for each tag of the storage table");
-constexpr ui::ControlLayout kOk{"cmd_ok", "OK", 120, 1080, 1815, 495};
-constexpr ui::ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 1080, 1935, 495};
+constexpr int kSnapshotRowTop = 1080;
+constexpr ui::ControlLayout kOk{"cmd_ok", "OK", 120, 1080 + kSnapshotRowTwips, 1815, 495};
+constexpr ui::ControlLayout kAbbrechen{"cmd_abbrechen", "Abbrechen", 2160, 1080 + kSnapshotRowTwips, 1935, 495};
 
 }  // namespace
 
 frmSpeicher::frmSpeicher(const Settings& settings, SharedPort& port, Pump& pump, QWidget* parent)
     : frmModuleDialog(kStorageTable, ChangeEvent::Change, settings, port, pump, nullptr, parent) {
     setObjectName(QStringLiteral("frmSpeicher"));
-    setDesign("Speichereinstellungen", 4215, 1710, 6645, 6225);
+    setDesign("Speichereinstellungen", 4215, 1710 + kSnapshotRowTwips, 6645, 6225);
 
     QWidget* const frame = add<QGroupBox>(this, kFrame);
     const std::vector<QLineEdit*> fields = addFields(kFields, std::span(&frame, 1));
 
+    const auto snapshots = addSnapshotButtons(kSnapshotRowTop);
     QPushButton* ok = add<QPushButton>(this, kOk);
     QPushButton* abbrechen = add<QPushButton>(this, kAbbrechen);
     connectOkAndCancel(ok, abbrechen);
 
-    setKeyboardOrder({fields[0], fields[1], ok, abbrechen});
+    setKeyboardOrder({fields[0], fields[1], snapshots[0], snapshots[1], snapshots[2], ok, abbrechen});
 }
 
 }  // namespace vemro
