@@ -15,15 +15,16 @@ namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kTimeHeader = "Zeit";
 constexpr std::string_view kBinaryReason = "Sie enth\xE4lt Bin\xE4rdaten, keinen Text.";
+constexpr std::size_t kSniffBytes = 1024;
 constexpr std::string_view kNoRowsReason = "Sie enth\xE4lt keine Zeile mit Messwerten.";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A byte that no text holds: a control character other than the tab and the carriage return.
+// A byte that no text holds: a control character other than the tab and the line ends.
 bool hasControl(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
-        return (c < 0x20 && c != '\t' && c != '\r') || c == 0x7F;
+        return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
     });
 }
 
@@ -135,6 +136,13 @@ LogParser::LogParser(LogRunBuilder& builder, std::size_t maxLineBytes)
 
 bool LogParser::feed(std::string_view bytes) {
     if (refused_) return false;
+    // A file whose first kilobyte holds a control character is binary data, whatever its first line
+    // looks like ("\x89PNG"): said so when it holds no row.
+    if (sniffed_ < kSniffBytes) {
+        const std::string_view start = bytes.substr(0, kSniffBytes - sniffed_);
+        if (hasControl(start)) sawBinary_ = true;
+        sniffed_ += start.size();
+    }
     std::size_t at = 0;
     if (skippingLong_) {
         const auto* nl = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
@@ -291,7 +299,7 @@ void LogParser::firstLine(std::string_view text) {
         std::size_t count = fields_.size() - first;
         while (count > kSeriesCount && bareField(fields_[first + count - 1]).empty()) --count;
         if (count > kSeriesCount) {
-            refuse(unknown);
+            refuse(sawBinary_ ? std::string(kBinaryReason) : unknown);
             return;
         }
         for (std::size_t s = 0; s < count; ++s) {
@@ -301,7 +309,7 @@ void LogParser::firstLine(std::string_view text) {
     }
     part.hasSeries = seen;
     if (timeColumn_) part.timeSource = LogTimeSource::Column;
-    if (!named && !row(text)) refuse(unknown);
+    if (!named && !row(text)) refuse(sawBinary_ ? std::string(kBinaryReason) : unknown);
 }
 
 bool LogParser::fastRow(std::string_view text) {

@@ -45,8 +45,9 @@ private:
     std::string pending_;  // the start of a line that the bytes so far have not ended
     bool skippingLong_ = false;
     bool refused_ = false;
-    bool started_ = false;  // a line that is not empty has been seen
-    bool sawBinary_ = false;
+    bool started_ = false;    // a line that is not empty has been seen
+    bool sawBinary_ = false;  // a control character in the first kilobyte or in a skipped line
+    std::size_t sniffed_ = 0;
     std::size_t lineNumber_ = 0;
     char separator_ = ';';
     char decimal_ = 0;                // 0 until a value with a decimal digit decides it
