@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/monitor/LogReader.h"
+#include "core/monitor/LogTime.h"
 #include "core/monitor/TemperatureLog.h"
 #include "support/TempDir.h"
 
@@ -41,14 +42,15 @@ std::string shown(int tenths) {
 }
 
 // Rows as the plant gives them: a room near 21 degrees, a burner and a tank swinging slowly, now and then
-// a missed answer; written through the log's own row format.
-void writeLog(const std::filesystem::path& file, long long rows) {
+// a missed answer; written through the log's own row format, one a second from `start`, with the column
+// "Zeit" when `timeColumn`.
+void writeLog(const std::filesystem::path& file, long long rows, bool timeColumn, std::int64_t start) {
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr) {
         std::perror("bench_log_open: the log");
         std::exit(1);
     }
-    std::string block = logHeaderLine(false);
+    std::string block = logHeaderLine(timeColumn);
     Sample sample;
     for (long long i = 0; i < rows; ++i) {
         const int phase = static_cast<int>(i % 3600);
@@ -56,7 +58,8 @@ void writeLog(const std::filesystem::path& file, long long rows) {
         sample.values[0] = seriesValue(shown(205 + static_cast<int>(i % 17)));
         sample.values[1] = i % 997 == 0 ? seriesValue("") : seriesValue(shown(200 + swing / 3));
         sample.values[2] = seriesValue(shown(200 + swing / 5));
-        block += logRowLine(false, sample);
+        sample.time = start + i;
+        block += logRowLine(timeColumn, sample);
         if (block.size() > (1 << 20)) {
             std::fwrite(block.data(), 1, block.size(), out);
             block.clear();
@@ -102,11 +105,16 @@ double pandasSeconds(const std::filesystem::path& file, std::string& why) {
 
 int main(int argc, char** argv) {
     long long rows = 2592000;
+    bool timeColumn = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) {
             rows = std::atoll(argv[++i]);
+        } else if (std::strcmp(argv[i], "--zeit") == 0) {
+            timeColumn = true;
         } else {
-            std::fprintf(stderr, "usage: bench_log_open [--rows N]   (default %lld, a month of one row a second)\n",
+            std::fprintf(stderr,
+                         "usage: bench_log_open [--rows N] [--zeit]   (default %lld, a month of one row a second; "
+                         "--zeit: with the column \"Zeit\")\n",
                          rows);
             return 2;
         }
@@ -114,7 +122,7 @@ int main(int argc, char** argv) {
     if (rows < 1) rows = 1;
     test::TempDir dir;
     const std::filesystem::path file = dir.path() / "TempLog_1.12.2026_0_0_0.csv";
-    writeLog(file, rows);
+    writeLog(file, rows, timeColumn, secondsOfLocalTime({2026, 12, 1, 0, 0, 0}));
     const double megabytes = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
 
     // Everything from the page cache: the file was just written, and cat reads it once before it is timed.

@@ -507,24 +507,49 @@ TEST(LogNames, TheZeitFieldTakesOneFormOnly) {
 }
 
 #ifndef _WIN32
-// In Berlin the clock goes from 3:00 back to 2:00 on 2026-10-25: 2:30 happens at 0:30 and at 1:30 UTC.
-TEST(LogNames, ATimeOfTheRepeatedHourIsItsFirstMoment) {
-    const char* const before = std::getenv("TZ");
-    const std::string saved = before != nullptr ? before : "";
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
-    const std::int64_t repeated = secondsOfLocalTime({2026, 10, 25, 2, 30, 0});
-    const std::int64_t summer = secondsOfLocalTime({2026, 10, 25, 1, 30, 0});
-    const std::int64_t winter = secondsOfLocalTime({2026, 10, 25, 3, 30, 0});
-    if (before != nullptr) {
-        ::setenv("TZ", saved.c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
+// The local time zone set to `zone` while it lives.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        const char* const before = std::getenv("TZ");
+        if (before != nullptr) saved_ = before;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
     }
-    ::tzset();
-    EXPECT_EQ(repeated, 1'792'888'200);
-    EXPECT_EQ(summer, 1'792'888'200 - 3600);
-    EXPECT_EQ(winter, 1'792'888'200 + 2 * 3600);
+    ~TimeZone() {
+        if (saved_) {
+            ::setenv("TZ", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// In Berlin the clock goes from 3:00 back to 2:00 on 2026-10-25: 2:30 happens at 0:30 and at 1:30 UTC.
+constexpr std::int64_t kFirstTwoThirty = 1'792'888'200;
+
+TEST(LogNames, ATimeOfTheRepeatedHourIsItsFirstMoment) {
+    const TimeZone berlin("Europe/Berlin");
+    EXPECT_EQ(secondsOfLocalTime({2026, 10, 25, 2, 30, 0}), kFirstTwoThirty);
+    EXPECT_EQ(secondsOfLocalTime({2026, 10, 25, 1, 30, 0}), kFirstTwoThirty - 3600);
+    EXPECT_EQ(secondsOfLocalTime({2026, 10, 25, 3, 30, 0}), kFirstTwoThirty + 2 * 3600);
+}
+
+// A log with "Zeit" through that night: the hour's second pass follows its first.
+TEST(LogZeitColumn, TheRepeatedHourIsReadInTheOrderItWasLived) {
+    const TimeZone berlin("Europe/Berlin");
+    TempDir dir;
+    dir.write(kName, "Zeit;" + std::string(kHeader) + "2026-10-25 02:30:00;1;1;1\r\n2026-10-25 02:59:59;1;1;1\r\n" +
+                         "2026-10-25 02:00:00;1;1;1\r\n2026-10-25 02:30:00;1;1;1\r\n2026-10-25 03:00:00;1;1;1\r\n");
+    const LogReadResult result = readOne(dir.path() / kName);
+    ASSERT_EQ(result.status, LogReadStatus::Ok) << result.reason;
+    const std::vector<std::int64_t> expected = {kFirstTwoThirty, kFirstTwoThirty + 1799, kFirstTwoThirty + 1800,
+                                                kFirstTwoThirty + 3600, kFirstTwoThirty + 5400};
+    for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(result.run.time(r, 1), expected[r]) << "row " << r;
 }
 #endif
 
