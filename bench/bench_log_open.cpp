@@ -1,6 +1,7 @@
 // Opening a temperature log as the chart does: time, throughput and memory, beside cat and pandas on the same file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,9 @@
 namespace {
 
 using namespace vemro;
+
+// Each timing is the best of this many runs: on a shared machine the others' load only ever adds.
+constexpr int kRuns = 3;
 
 void print(const char* name, double value) { std::printf("%s=%.6g\n", name, value); }
 
@@ -83,9 +87,15 @@ double pandasSeconds(const std::filesystem::path& file, std::string& why) {
     const std::filesystem::path script = file.parent_path() / "pandas_time.py";
     std::ofstream(script) << "import sys, time\n"
                              "import pandas\n"
-                             "start = time.perf_counter()\n"
-                             "pandas.read_csv(sys.argv[1], sep=';', decimal=',', encoding='cp1252')\n"
-                             "print(time.perf_counter() - start)\n";
+                             "best = None\n"
+                             "for _ in range("
+                          << kRuns
+                          << "):\n"
+                             "    start = time.perf_counter()\n"
+                             "    pandas.read_csv(sys.argv[1], sep=';', decimal=',', encoding='cp1252')\n"
+                             "    took = time.perf_counter() - start\n"
+                             "    best = took if best is None else min(best, took)\n"
+                             "print(best)\n";
     const std::filesystem::path result = file.parent_path() / "pandas_time.txt";
     // Debian's own interpreter first: an interpreter of another installation may lack python3-pandas.
     for (const char* python : {"/usr/bin/python3", "python3"}) {
@@ -127,8 +137,8 @@ int main(int argc, char** argv) {
 
     // Everything from the page cache: the file was just written, and cat reads it once before it is timed.
     const std::string cat = "cat '" + file.string() + "' > /dev/null";
-    (void)timeCommand(cat);
-    const double catSeconds = timeCommand(cat);
+    double catSeconds = timeCommand(cat);
+    for (int run = 0; run < kRuns; ++run) catSeconds = std::min(catSeconds, timeCommand(cat));
 
     std::atomic<bool> cancel{false};
     std::size_t progressCalls = 0;
@@ -136,10 +146,16 @@ int main(int argc, char** argv) {
     options.cancel = &cancel;
     options.progress = [&](std::uint64_t, std::uint64_t) { ++progressCalls; };
     const long long residentBefore = residentBytes();
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     const LogReadResult result = readLogs({file}, options);
-    const double seconds = secondsOf(std::chrono::steady_clock::now() - start);
+    double seconds = secondsOf(std::chrono::steady_clock::now() - start);
     const long long residentAfter = residentBytes();
+    const std::size_t progressCallsOfOneOpen = progressCalls;
+    for (int run = 1; run < kRuns; ++run) {
+        start = std::chrono::steady_clock::now();
+        const LogReadResult again = readLogs({file}, options);
+        seconds = std::min(seconds, secondsOf(std::chrono::steady_clock::now() - start));
+    }
     if (result.status != LogReadStatus::Ok || result.run.rowCount() != static_cast<std::size_t>(rows)) {
         std::fprintf(stderr, "bench_log_open: the log was not read whole: %s\n", result.reason.c_str());
         return 1;
@@ -152,7 +168,7 @@ int main(int argc, char** argv) {
     print("log_open_bytes_per_sample_rss",
           static_cast<double>(residentAfter - residentBefore) / static_cast<double>(rows));
     print("log_open_bytes_per_sample_store", static_cast<double>(result.run.memoryBytes()) / static_cast<double>(rows));
-    print("log_open_progress_calls", static_cast<double>(progressCalls));
+    print("log_open_progress_calls", static_cast<double>(progressCallsOfOneOpen));
     if (catSeconds > 0) print("file_read_floor_mb_per_s", megabytes / catSeconds);
     std::string why;
     const double pandas = pandasSeconds(file, why);
