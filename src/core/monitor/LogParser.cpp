@@ -205,6 +205,7 @@ LogParser::LogParser(const LogParser& from, LogRunBuilder& builder)
       maxLineBytes_(from.maxLineBytes_),
       started_(true),
       sniffed_(kSniffBytes),
+      atFileStart_(false),
       separator_(from.separator_),
       decimal_(from.decimal_),
       roles_(from.roles_),
@@ -323,7 +324,7 @@ void LogParser::overlongLine() {
 
 void LogParser::line(std::string_view text) {
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    if (lineNumber_ == 1 && text.starts_with(kBom)) text.remove_prefix(kBom.size());
+    if (lineNumber_ == 1 && atFileStart_ && text.starts_with(kBom)) text.remove_prefix(kBom.size());
     if (!started_) {
         if (text.empty()) {
             skip(text);

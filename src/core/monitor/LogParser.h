@@ -63,6 +63,7 @@ private:
     bool started_ = false;    // a line that is not empty has been seen
     bool sawBinary_ = false;  // a control character in the first kilobyte or in a skipped line
     std::size_t sniffed_ = 0;
+    bool atFileStart_ = true;  // line 1 is the file's first, which may start with a BOM
     std::size_t lineNumber_ = 0;
     char separator_ = ';';
     char decimal_ = 0;                // 0 until a value with a decimal digit decides it
