@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "core/base/Blanks.h"
 #include "core/config/Conversions.h"
 #include "core/config/ProfileFile.h"
 
@@ -63,6 +64,7 @@ void LoadSettings(Settings& s, SerialPort& com) {
     s.LogDirectory = file.value("Programm", "LogVerzeichnis");
     s.SchoolWebAddress = file.value("Programm", "Webadresse");
     s.SerialDevices = readSerialDevices(file);
+    s.LogTimeColumn = trimBlanks(file.value("Programm", "LogZeit")) == "1";
 }
 
 void loadSerialDevices(Settings& s) {
