@@ -33,6 +33,4 @@ std::string defaultLogDirectory(const std::string& programDir) {
 
 std::string folderText(const std::filesystem::path& path) { return settingsTextFromPath(path); }
 
-std::filesystem::path folderPath(const std::string& text) { return pathFromSettingsText(text); }
-
 }  // namespace vemro
