@@ -8,11 +8,7 @@
 #include "core/bus/LineSettings.h"
 
 #include "gui/toolkit/Cp1252.h"
-
-#ifndef _WIN32
-#include <cerrno>
-#include <unistd.h>
-#endif
+#include "gui/toolkit/DeviceAccess.h"
 
 namespace vemro::ui {
 
@@ -36,16 +32,6 @@ QSerialPort::StopBits toQt(StopBits stopBits) {
         case StopBits::Two: return QSerialPort::TwoStop;
     }
     return QSerialPort::OneStop;
-}
-
-bool mayAccess(const std::string& path) {
-#ifdef _WIN32
-    // Windows has no such check for COM ports; it refuses a port that another program holds.
-    (void)path;
-    return true;
-#else
-    return ::access(path.c_str(), R_OK | W_OK) == 0;
-#endif
 }
 
 bool isGoneError(QSerialPort::SerialPortError error) {
@@ -127,7 +113,7 @@ PortError QtSerialPort::open() {
     port_.setPortName(QFile::decodeName(device.c_str()));
     port_.clearError();
     if (port_.open(QIODevice::ReadWrite)) return PortError::None;
-    const PortError error = openFailure(port_.error(), mayAccess(device));
+    const PortError error = openFailure(port_.error(), mayAccessDevice(device));
     port_.clearError();
     return error;
 }
@@ -147,27 +133,17 @@ bool QtSerialPort::isOpen() const { return port_.isOpen() && !gone_; }
 PortError QtSerialPort::write(std::string_view bytes) {
     if (settleGone()) return PortError::DeviceGone;
     if (!port_.isOpen()) return PortError::NotOpen;
-#ifndef _WIN32
-    // Straight to the device while nothing waits in the port's own buffer: the bytes leave at once,
-    // and no write notifier wakes the wait that follows only to learn that they have. What the
-    // driver cannot take now goes through the buffer, behind them.
+    // Straight to the device while nothing waits in the port's own buffer; what the driver cannot take
+    // now goes through the buffer, behind them.
     if (port_.bytesToWrite() == 0) {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(port_.handle(), bytes.data(), bytes.size());
-            if (n > 0) {
-                bytes.remove_prefix(static_cast<std::size_t>(n));
-            } else if (n < 0 && errno == EAGAIN) {
-                break;
-            } else if (n == 0 || errno != EINTR) {
-                // As QSerialPort reports it: a failed write means the device is gone.
-                gone_ = true;
-                settleGone();
-                return PortError::DeviceGone;
-            }
+        if (!writeStraight(std::intptr_t(port_.handle()), bytes)) {
+            // As QSerialPort reports it: a failed write means the device is gone.
+            gone_ = true;
+            settleGone();
+            return PortError::DeviceGone;
         }
         if (bytes.empty()) return PortError::None;
     }
-#endif
     const auto size = static_cast<qint64>(bytes.size());
     // flush() hands the bytes to the driver at once without waiting for them to leave, so the pacing
     // of the waits that follow is the pacing on the line.
@@ -208,7 +184,7 @@ DeviceFacts QtSerialPort::describe(std::int16_t n, const DeviceMap& map, const s
     const QString path = QFile::decodeName(d.device.c_str());
     const QFileInfo file(path);
     d.exists = file.exists();
-    d.accessible = d.exists && mayAccess(d.device);
+    d.accessible = d.exists && mayAccessDevice(d.device);
     // The system's list names devices by their real path; a /dev/serial/by-id link points there.
     const QString real = d.exists ? file.canonicalFilePath() : path;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
