@@ -1,4 +1,4 @@
-// What QtSerialPort asks of the system beside QSerialPort: access rights, and writes straight to the device.
+// What QtSerialPort asks of the system beside QSerialPort: access rights, and reads and writes straight to the device.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +16,14 @@ bool mayAccessDevice(const std::string& path);
 // the wait that follows only to learn that they have. False when a write failed: the device is gone.
 // On Windows nothing goes this way; every byte goes through the port's buffer.
 bool writeStraight(std::intptr_t handle, std::string_view& bytes);
+
+// How many received bytes the device at the open `handle` holds that the port has not taken in yet;
+// 0 when it cannot tell, and always on Windows.
+std::size_t bytesWaiting(std::intptr_t handle);
+
+// Appends to `received` what the device at the open `handle` holds, at most `maxBytes` (0: all of it),
+// past the port's own buffer, which must be empty. Nothing when it holds nothing or the read fails:
+// the port's own notifier then reports the failure as ever. Reads nothing on Windows.
+void readStraight(std::intptr_t handle, std::size_t maxBytes, std::string& received);
 
 }  // namespace vemro::ui

@@ -1,8 +1,10 @@
-// Access rights and straight writes of a serial device on POSIX systems.
+// Access rights and straight reads and writes of a serial device on POSIX systems.
 #include "gui/toolkit/DeviceAccess.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vemro::ui {
@@ -21,6 +23,25 @@ bool writeStraight(std::intptr_t handle, std::string_view& bytes) {
         }
     }
     return true;
+}
+
+std::size_t bytesWaiting(std::intptr_t handle) {
+    int waiting = 0;
+    if (::ioctl(static_cast<int>(handle), FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+    return static_cast<std::size_t>(waiting);
+}
+
+void readStraight(std::intptr_t handle, std::size_t maxBytes, std::string& received) {
+    const std::size_t waiting = bytesWaiting(handle);
+    if (waiting == 0) return;
+    const std::size_t wanted = maxBytes == 0 ? waiting : std::min(waiting, maxBytes);
+    const std::size_t before = received.size();
+    received.resize(before + wanted);
+    ssize_t n;
+    do {
+        n = ::read(static_cast<int>(handle), received.data() + before, wanted);
+    } while (n < 0 && errno == EINTR);
+    received.resize(before + (n > 0 ? static_cast<std::size_t>(n) : 0));
 }
 
 }  // namespace vemro::ui

@@ -1,4 +1,4 @@
-// Access rights and straight writes of a serial device on Windows: neither is asked of the system.
+// Access rights and straight reads and writes of a serial device on Windows: none is asked of the system.
 #include "gui/toolkit/DeviceAccess.h"
 
 namespace vemro::ui {
@@ -12,6 +12,17 @@ bool writeStraight(std::intptr_t handle, std::string_view& bytes) {
     (void)handle;
     (void)bytes;
     return true;
+}
+
+std::size_t bytesWaiting(std::intptr_t handle) {
+    (void)handle;
+    return 0;
+}
+
+void readStraight(std::intptr_t handle, std::size_t maxBytes, std::string& received) {
+    (void)handle;
+    (void)maxBytes;
+    (void)received;
 }
 
 }  // namespace vemro::ui

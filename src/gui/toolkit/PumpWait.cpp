@@ -1,4 +1,5 @@
-// The Qt timer that wakes the event dispatcher for the pump where the system offers nothing finer.
+// The Qt timer that wakes the event dispatcher for the pump where the system offers nothing finer, and
+// the serial lines whose input only a wait for an answer needs.
 #include "gui/toolkit/PumpWait.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,13 @@
 namespace vemro::ui {
 
 namespace {
+
+std::vector<int>& lineDescriptors() {
+    static std::vector<int> descriptors;
+    return descriptors;
+}
+
+bool lineAwaited = false;
 
 class QtWakeTimer : public WakeTimer {
 public:
@@ -60,5 +68,27 @@ private:
 }  // namespace
 
 std::unique_ptr<WakeTimer> makeQtWakeTimer() { return std::make_unique<QtWakeTimer>(); }
+
+void LineInput::watch(int fd) {
+    release();
+    if (fd < 0) return;
+    fd_ = fd;
+    lineDescriptors().push_back(fd);
+}
+
+void LineInput::release() {
+    if (fd_ < 0) return;
+    std::vector<int>& all = lineDescriptors();
+    if (const auto it = std::find(all.begin(), all.end(), fd_); it != all.end()) all.erase(it);
+    fd_ = -1;
+}
+
+void LineInput::awaited() { lineAwaited = true; }
+
+bool LineInput::isAwaited() { return lineAwaited; }
+
+void LineInput::setAwaited(bool awaited) { lineAwaited = awaited; }
+
+const std::vector<int>& LineInput::descriptors() { return lineDescriptors(); }
 
 }  // namespace vemro::ui

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vemro::ui {
 
@@ -46,11 +47,41 @@ std::unique_ptr<WakeTimer> makeQtWakeTimer();
 class DispatcherSleep {
 public:
     virtual ~DispatcherSleep() = default;
-    // True when the dispatcher has something to hand out, false when `end` came first.
-    virtual bool until(PumpClock::time_point end) = 0;
+    // True when the dispatcher has something to hand out, false when `end` came first. Without
+    // `lineAwaited` the serial lines' input (LineInput) does not end the sleep.
+    virtual bool until(PumpClock::time_point end, bool lineAwaited) = 0;
 };
 
 // The sleep for the running dispatcher; nullptr when it is not GLib's or the build has no GLib.
 std::unique_ptr<DispatcherSleep> dispatcherSleep();
+
+// The input of an open serial line, which only a wait for an answer needs. A wait sleeps on the line's
+// input only once its readiness test found the line idle; any other wait (a pause, the pacing of a
+// command) sleeps on past what arrives, which the port then reads straight from the device, so an
+// answer that comes during the pacing costs no wake-up of its own. The port holds one while it is open.
+class LineInput {
+public:
+    LineInput() = default;
+    ~LineInput() { release(); }
+    LineInput(const LineInput&) = delete;
+    LineInput& operator=(const LineInput&) = delete;
+
+    // The line is open on the descriptor `fd`.
+    void watch(int fd);
+    // The line closes.
+    void release();
+
+    // A readiness test found the line idle: the running wait needs its input.
+    static void awaited();
+    // For the pump: whether the running wait needs the lines' input; each wait starts without and
+    // leaves the wait around it as it found it.
+    static bool isAwaited();
+    static void setAwaited(bool awaited);
+    // The descriptors of the open lines.
+    static const std::vector<int>& descriptors();
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace vemro::ui

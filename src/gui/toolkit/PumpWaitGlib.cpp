@@ -18,7 +18,7 @@ public:
     GlibSleep(const GlibSleep&) = delete;
     GlibSleep& operator=(const GlibSleep&) = delete;
 
-    bool until(PumpClock::time_point end) override {
+    bool until(PumpClock::time_point end, bool lineAwaited) override {
         // Owned by another thread, the context is not ours to poll: the dispatcher decides.
         if (!g_main_context_acquire(context_)) return true;
         gint priority = G_PRIORITY_DEFAULT;
@@ -39,6 +39,7 @@ public:
             const std::chrono::nanoseconds untilWake = wakeAt - now;
             const auto left = std::max(untilWake, std::chrono::nanoseconds(0)).count();
             const timespec rest{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+            if (!lineAwaited) quietLines(count);
             // GPollFD is laid out as pollfd, as GLib's own poll relies on.
             auto* fds = reinterpret_cast<pollfd*>(fds_.data());
             const int ready = ::ppoll(fds, static_cast<nfds_t>(count), &rest, nullptr);
@@ -51,6 +52,19 @@ public:
     }
 
 private:
+    // The lines' input leaves this sleep's poll; what the port's writes still wait for stays in it.
+    void quietLines(gint count) {
+        const std::vector<int>& lines = LineInput::descriptors();
+        if (lines.empty()) return;
+        for (gint i = 0; i < count; ++i) {
+            GPollFD& fd = fds_[static_cast<std::size_t>(i)];
+            if (std::find(lines.begin(), lines.end(), fd.fd) == lines.end()) continue;
+            fd.events &= static_cast<gushort>(~(G_IO_IN | G_IO_PRI));
+            // A poll reports a hang-up even unasked: an entry without output to wait for goes.
+            if ((fd.events & G_IO_OUT) == 0) fd.fd = -1;
+        }
+    }
+
     GMainContext* context_;
     std::vector<GPollFD> fds_;
 };

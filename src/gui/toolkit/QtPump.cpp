@@ -28,14 +28,16 @@ constexpr auto kBusyGap = std::chrono::microseconds(100);
 
 }  // namespace
 
-namespace {
-
 // Notes when the dispatcher began to hand out events after a sleep: the first event any object of
-// the user-interface thread receives.
+// the user-interface thread receives while it watches. One for each level of nested waits, kept from
+// wait to wait.
 class DispatchWatch : public QObject {
 public:
-    DispatchWatch() { QCoreApplication::instance()->installEventFilter(this); }
-    ~DispatchWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    void start() {
+        seen_ = false;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    void stop() { QCoreApplication::instance()->removeEventFilter(this); }
 
     void reset() { seen_ = false; }
     std::optional<Clock::time_point> firstEvent() const {
@@ -55,8 +57,6 @@ private:
     bool seen_ = false;
     Clock::time_point first_;
 };
-
-}  // namespace
 
 QtPump::QtPump(int quantumUs) {
     setQuantumUs(quantumUs);
@@ -93,8 +93,14 @@ void QtPump::pump() {
 
 std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()>& ready) {
     if (maxPumps < 1) return 0;
+    // Whether this wait needs the lines' input is up to its own readiness test.
+    const bool outerLineAwaited = LineInput::isAwaited();
+    LineInput::setAwaited(false);
     // What is there already is seen at the first pump; a port that cannot tell is always here.
-    if ((ready && ready()) || !QAbstractEventDispatcher::instance()) return Pump::pumpUntil(maxPumps, ready);
+    if ((ready && ready()) || !QAbstractEventDispatcher::instance()) {
+        LineInput::setAwaited(outerLineAwaited);
+        return Pump::pumpUntil(maxPumps, ready);
+    }
     rebaseIfBehind(Clock::now());
 
     // Pump `counted + k` of this wait ends at base + k x quantum.
@@ -119,7 +125,9 @@ std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()
     // own on Unix) would otherwise sleep on with no wake-up at all.
     const std::size_t level = ends_.size();
     ends_.push_back(Clock::time_point::max());
-    DispatchWatch watch;
+    if (watches_.size() <= level) watches_.push_back(std::make_unique<DispatchWatch>());
+    DispatchWatch& watch = *watches_[level];
+    watch.start();
     bool drained = false;
     for (;;) {
         const auto end = base + (maxPumps - counted) * quantum;
@@ -131,7 +139,7 @@ std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()
         watch.reset();
         bool sleeps = true;
         if (glib_) {
-            if (glib_->until(end)) QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (glib_->until(end, LineInput::isAwaited())) QCoreApplication::processEvents(QEventLoop::AllEvents);
         } else {
             // Qt's own dispatchers (Windows', and Unix's without GLib) hand out the posted events
             // (repaints, the timeouts of timers) first and may then sleep in the same call, so they would
@@ -154,6 +162,8 @@ std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()
         if (current >= maxPumps || (ready && ready())) break;
         if (!drained && after - before < kBusyGap) sleepUntil(before + kBusyGap);
     }
+    watch.stop();
+    LineInput::setAwaited(outerLineAwaited);
     ends_.pop_back();
     if (ends_.empty()) {
         wake_->disarm();

@@ -9,6 +9,7 @@
 
 #include "gui/toolkit/Cp1252.h"
 #include "gui/toolkit/DeviceAccess.h"
+#include "gui/toolkit/PumpWait.h"
 
 namespace vemro::ui {
 
@@ -112,7 +113,10 @@ PortError QtSerialPort::open() {
     if (device.empty()) return PortError::NoDevice;
     port_.setPortName(QFile::decodeName(device.c_str()));
     port_.clearError();
-    if (port_.open(QIODevice::ReadWrite)) return PortError::None;
+    if (port_.open(QIODevice::ReadWrite)) {
+        line_.watch(static_cast<int>(port_.handle()));
+        return PortError::None;
+    }
     const PortError error = openFailure(port_.error(), mayAccessDevice(device));
     port_.clearError();
     return error;
@@ -121,6 +125,7 @@ PortError QtSerialPort::open() {
 PortError QtSerialPort::close() {
     const bool wasGone = gone_;
     const bool wasOpen = port_.isOpen();
+    line_.release();
     if (wasOpen) port_.close();
     // Restoring a vanished device's settings on close fails; that is no news to the caller.
     gone_ = false;
@@ -160,6 +165,8 @@ PortError QtSerialPort::read(std::string& received) {
     if (!port_.isOpen()) return PortError::NotOpen;
     const QByteArray data = inputLen_ == 0 ? port_.readAll() : port_.read(inputLen_);
     received.assign(data.constData(), static_cast<std::size_t>(data.size()));
+    // What came while no wait took the line's input in is still with the device.
+    if (received.empty()) readStraight(std::intptr_t(port_.handle()), static_cast<std::size_t>(inputLen_), received);
     return PortError::None;
 }
 
@@ -174,7 +181,9 @@ PortError QtSerialPort::discardInput() {
 Readiness QtSerialPort::readiness() const {
     // A read takes only what the port's notifier put into its buffer while events were processed.
     if (gone_ || !port_.isOpen()) return Readiness::Ready;
-    return port_.bytesAvailable() > 0 ? Readiness::Ready : Readiness::Idle;
+    if (port_.bytesAvailable() > 0 || bytesWaiting(std::intptr_t(port_.handle())) > 0) return Readiness::Ready;
+    LineInput::awaited();
+    return Readiness::Idle;
 }
 
 DeviceFacts QtSerialPort::describe(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
@@ -203,7 +212,10 @@ void QtSerialPort::noteError(QSerialPort::SerialPortError error) {
 }
 
 bool QtSerialPort::settleGone() {
-    if (gone_ && port_.isOpen()) port_.close();
+    if (gone_ && port_.isOpen()) {
+        line_.release();
+        port_.close();
+    }
     return gone_;
 }
 
