@@ -17,13 +17,16 @@ bool mayAccessDevice(const std::string& path);
 // On Windows nothing goes this way; every byte goes through the port's buffer.
 bool writeStraight(std::intptr_t handle, std::string_view& bytes);
 
-// How many received bytes the device at the open `handle` holds that the port has not taken in yet;
-// 0 when it cannot tell, and always on Windows.
-std::size_t bytesWaiting(std::intptr_t handle);
+// What the device at the open `handle` holds that the port has not taken in yet: the received bytes
+// waiting, and whether it hung up or failed, so that a read would fail. Nothing on Windows.
+struct DeviceInput {
+    std::size_t waiting = 0;
+    bool failed = false;
+};
+DeviceInput deviceInput(std::intptr_t handle);
 
-// Appends to `received` what the device at the open `handle` holds, at most `maxBytes` (0: all of it),
-// past the port's own buffer, which must be empty. Nothing when it holds nothing or the read fails:
-// the port's own notifier then reports the failure as ever. Reads nothing on Windows.
-void readStraight(std::intptr_t handle, std::size_t maxBytes, std::string& received);
+// Appends to `received` the `waiting` bytes that deviceInput found, at most `maxBytes` (0: all of
+// them), read past the port's own buffer, which must be empty. Reads nothing on Windows.
+void readStraight(std::intptr_t handle, std::size_t waiting, std::size_t maxBytes, std::string& received);
 
 }  // namespace vemro::ui

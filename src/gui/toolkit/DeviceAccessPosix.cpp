@@ -1,6 +1,7 @@
 // Access rights and straight reads and writes of a serial device on POSIX systems.
 #include "gui/toolkit/DeviceAccess.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -25,14 +26,19 @@ bool writeStraight(std::intptr_t handle, std::string_view& bytes) {
     return true;
 }
 
-std::size_t bytesWaiting(std::intptr_t handle) {
+DeviceInput deviceInput(std::intptr_t handle) {
+    DeviceInput input;
+    pollfd fd{static_cast<int>(handle), POLLIN, 0};
+    if (::poll(&fd, 1, 0) <= 0) return input;
+    input.failed = (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     int waiting = 0;
-    if (::ioctl(static_cast<int>(handle), FIONREAD, &waiting) != 0 || waiting < 0) return 0;
-    return static_cast<std::size_t>(waiting);
+    if ((fd.revents & POLLIN) != 0 && ::ioctl(fd.fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+        input.waiting = static_cast<std::size_t>(waiting);
+    }
+    return input;
 }
 
-void readStraight(std::intptr_t handle, std::size_t maxBytes, std::string& received) {
-    const std::size_t waiting = bytesWaiting(handle);
+void readStraight(std::intptr_t handle, std::size_t waiting, std::size_t maxBytes, std::string& received) {
     if (waiting == 0) return;
     const std::size_t wanted = maxBytes == 0 ? waiting : std::min(waiting, maxBytes);
     const std::size_t before = received.size();

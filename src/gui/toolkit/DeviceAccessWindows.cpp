@@ -14,13 +14,14 @@ bool writeStraight(std::intptr_t handle, std::string_view& bytes) {
     return true;
 }
 
-std::size_t bytesWaiting(std::intptr_t handle) {
+DeviceInput deviceInput(std::intptr_t handle) {
     (void)handle;
-    return 0;
+    return {};
 }
 
-void readStraight(std::intptr_t handle, std::size_t maxBytes, std::string& received) {
+void readStraight(std::intptr_t handle, std::size_t waiting, std::size_t maxBytes, std::string& received) {
     (void)handle;
+    (void)waiting;
     (void)maxBytes;
     (void)received;
 }

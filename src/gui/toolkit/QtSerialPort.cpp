@@ -165,8 +165,16 @@ PortError QtSerialPort::read(std::string& received) {
     if (!port_.isOpen()) return PortError::NotOpen;
     const QByteArray data = inputLen_ == 0 ? port_.readAll() : port_.read(inputLen_);
     received.assign(data.constData(), static_cast<std::size_t>(data.size()));
-    // What came while no wait took the line's input in is still with the device.
-    if (received.empty()) readStraight(std::intptr_t(port_.handle()), static_cast<std::size_t>(inputLen_), received);
+    if (!received.empty()) return PortError::None;
+    // What came while no wait took the line's input in is still with the device; so is a hang-up,
+    // which ends the port as the port's own notifier would have ended it.
+    const DeviceInput input = deviceInput(std::intptr_t(port_.handle()));
+    if (input.failed && input.waiting == 0) {
+        gone_ = true;
+        settleGone();
+        return PortError::DeviceGone;
+    }
+    readStraight(std::intptr_t(port_.handle()), input.waiting, static_cast<std::size_t>(inputLen_), received);
     return PortError::None;
 }
 
@@ -179,9 +187,11 @@ PortError QtSerialPort::discardInput() {
 }
 
 Readiness QtSerialPort::readiness() const {
-    // A read takes only what the port's notifier put into its buffer while events were processed.
+    // Ready with bytes in the port's buffer or still with the device, and when a read would fail.
     if (gone_ || !port_.isOpen()) return Readiness::Ready;
-    if (port_.bytesAvailable() > 0 || bytesWaiting(std::intptr_t(port_.handle())) > 0) return Readiness::Ready;
+    if (port_.bytesAvailable() > 0) return Readiness::Ready;
+    const DeviceInput input = deviceInput(std::intptr_t(port_.handle()));
+    if (input.waiting > 0 || input.failed) return Readiness::Ready;
     LineInput::awaited();
     return Readiness::Idle;
 }
