@@ -129,6 +129,7 @@ std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()
     DispatchWatch& watch = *watches_[level];
     watch.start();
     bool drained = false;
+    bool bareWakeUpSeen = false;
     for (;;) {
         const auto end = base + (maxPumps - counted) * quantum;
         const auto before = Clock::now();
@@ -160,7 +161,15 @@ std::int64_t QtPump::pumpUntil(std::int64_t maxPumps, const std::function<bool()
             base = after;
         }
         if (current >= maxPumps || (ready && ready())) break;
-        if (!drained && after - before < kBusyGap) sleepUntil(before + kBusyGap);
+        if (!drained && after - before < kBusyGap) {
+            // A bare wake-up of the GLib poll that handed out no event (the dispatcher's own wake-up
+            // call, as a port's newly registered notifier makes) sleeps again at once, the first time.
+            if (glib_ && !watch.firstEvent() && !bareWakeUpSeen) {
+                bareWakeUpSeen = true;
+            } else {
+                sleepUntil(before + kBusyGap);
+            }
+        }
     }
     watch.stop();
     LineInput::setAwaited(outerLineAwaited);
