@@ -9,6 +9,13 @@
 
 namespace vemro {
 
+std::string joinPath(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    const char last = directory.back();
+    if (last == '/' || last == '\\') return directory + name;
+    return directory + pathSeparator() + name;
+}
+
 bool makeFolders(const std::string& directory) {
     const std::filesystem::path folder = fileSystemPath(directory);
     std::error_code error;

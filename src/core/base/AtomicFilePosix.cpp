@@ -30,13 +30,6 @@ std::filesystem::path fileSystemPath(const std::string& programPath) { return pr
 
 char pathSeparator() { return '/'; }
 
-std::string joinPath(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
-    const char last = directory.back();
-    if (last == '/' || last == '\\') return directory + name;
-    return directory + "/" + name;
-}
-
 int createNewFile(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
 }

@@ -30,13 +30,6 @@ std::filesystem::path fileSystemPath(const std::string& programPath) { return pa
 
 char pathSeparator() { return '\\'; }
 
-std::string joinPath(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
-    const char last = directory.back();
-    if (last == '/' || last == '\\') return directory + name;
-    return directory + "\\" + name;
-}
-
 int createNewFile(const std::string& path) {
     return ::_wopen(pathFromSettingsText(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_APPEND | _O_BINARY,
                     _S_IREAD | _S_IWRITE);
