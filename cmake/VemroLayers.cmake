@@ -5,7 +5,8 @@
 # folder above or beside it is not found: the build fails. Every header is also compiled alone in its
 # library, so a header that no source of its own library includes is held to the same rule.
 # Files named Win<Name> hold what exists on Windows only and are left out of any other build; of a pair
-# <Name>Posix.cpp / <Name>Windows.cpp each build takes its own.
+# <Name>Posix.cpp / <Name>Windows.cpp each build takes its own. Of a pair <Name>Glib.cpp / <Name>NoGlib.cpp,
+# a build with VEMRO_HAVE_GLIB (Qt dispatching through GLib) takes the first, any other the second.
 include_guard(GLOBAL)
 
 # vemro_layer_files(<var> DIR <folder> [EXCLUDE <name>...])
@@ -23,6 +24,13 @@ function(vemro_layer_files out)
       continue()
     endif()
     if((name MATCHES "Windows\\.cpp$" AND NOT WIN32) OR (name MATCHES "Posix\\.cpp$" AND WIN32))
+      continue()
+    endif()
+    if(name MATCHES "NoGlib\\.cpp$")
+      if(VEMRO_HAVE_GLIB)
+        continue()
+      endif()
+    elseif(name MATCHES "Glib\\.cpp$" AND NOT VEMRO_HAVE_GLIB)
       continue()
     endif()
     list(APPEND files ${file})

@@ -4,18 +4,9 @@
 #include <QCoreApplication>
 
 #include "core/config/ProgramFolders.h"
-#include "core/base/SettingsPath.h"
 #include "gui/toolkit/Controls.h"
 
 namespace vemro {
-
-std::string folderText(const QString& folder) {
-#ifdef _WIN32
-    return settingsTextFromPath(folder.toStdWString());
-#else
-    return folder.toStdString();
-#endif
-}
 
 std::string applicationFolder() { return folderText(QCoreApplication::applicationDirPath()); }
 

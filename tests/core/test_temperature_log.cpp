@@ -8,7 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "core/monitor/LogFileSystem.h"
+#include "core/base/AtomicFile.h"
 #include "core/config/ProgramFolders.h"
 #include "core/monitor/TemperatureLog.h"
 #include "support/FailingWriter.h"

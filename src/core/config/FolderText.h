@@ -1,4 +1,4 @@
-// A folder as the core's file functions take it, and back, the same on every platform.
+// A folder of the file system as the text the core's file functions take (AtomicFile.h: fileSystemPath).
 #pragma once
 
 #include <filesystem>
@@ -10,6 +10,5 @@ namespace vemro {
 // to the wide path; elsewhere it is UTF-8. Never through the system's ANSI code page, which on a
 // Polish, Russian or Japanese Windows is not Windows-1252.
 std::string folderText(const std::filesystem::path& path);
-std::filesystem::path folderPath(const std::string& text);
 
 }  // namespace vemro

@@ -7,6 +7,7 @@
 
 #include "core/base/Blanks.h"
 #include "core/base/SettingsPath.h"
+#include "core/config/PortProbeNote.h"
 
 namespace vemro {
 
@@ -20,24 +21,6 @@ std::string mendableCause(PortError opened, const DeviceFacts& facts) {
         return "Keine Berechtigung. Benutzer zur Gruppe " + facts.accessGroup + " hinzuf\xFCgen und neu anmelden.";
     return "Keine Berechtigung. Zugriffsrechte des Ger\xE4ts pr\xFC"
            "fen.";
-}
-
-std::string nothingFoundNote(const Settings& settings) {
-#ifdef _WIN32
-    (void)settings;
-    return "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF"
-           "en und danach die "
-           "Einstellungen neu \xF6"
-           "ffnen.";
-#else
-    // The settings file by its full path: the user may not know where an installed program keeps it.
-    return "Keine serielle Schnittstelle gefunden. Bitte den RS485-Adapter anschlie\xDF"
-           "en oder in " +
-           shownProgramPath(settingsFilePath(settings)) +
-           " unter \x84Schnittstellen\x93 ein Ger\xE4t eintragen (etwa COM5=/dev/ttyUSB0) und danach die "
-           "Einstellungen neu \xF6"
-           "ffnen.";
-#endif
 }
 
 // Opens and closes COMn on `probe` with the line parameters; the error of the first step that failed.

@@ -1,26 +1,13 @@
 // The profile-file format: reading keys, and rewriting the file with changed keys, atomically.
 #include "core/config/ProfileFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 
+#include "core/base/AtomicFile.h"
 #include "core/base/Blanks.h"
-#include "core/base/SettingsPath.h"
-#include "core/config/RegularFile.h"
 #include "core/base/Windows1252.h"
+#include "core/config/RegularFile.h"
 
 namespace vemro {
 namespace {
@@ -107,23 +94,6 @@ std::string valueRead(std::string_view raw) {
         raw = raw.substr(1, raw.size() - 2);
     }
     return std::string(raw.substr(0, kProfileValueMax));
-}
-
-#ifdef _WIN32
-// What a rewritten file takes over from the one it replaces: its attributes.
-using KeptState = DWORD;
-#else
-// What a rewritten file takes over from the one it replaces: its permission bits.
-using KeptState = mode_t;
-#endif
-
-// The path of a settings text for the file system's own functions: on Windows the wide path.
-std::filesystem::path fsPath(const std::string& text) {
-#ifdef _WIN32
-    return pathFromSettingsText(text);
-#else
-    return text;
-#endif
 }
 
 enum class ReadResult { Ok, Missing, Failed };
@@ -284,192 +254,13 @@ void applyEntry(ProfileText& file, const ProfileEntry& e) {
     file.replace(text.size(), 0, added);
 }
 
-long ownProcessId() {
-#ifdef _WIN32
-    return static_cast<long>(::GetCurrentProcessId());
-#else
-    return static_cast<long>(::getpid());
-#endif
-}
-
-// True only when no process `pid` runs any more; a process that cannot be asked counts as running.
-bool processEnded(long pid) {
-#ifdef _WIN32
-    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr) return ::GetLastError() == ERROR_INVALID_PARAMETER;
-    // A handle still held elsewhere keeps an ended process's object, and its number, alive.
-    DWORD code = 0;
-    const bool ended = ::GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
-    ::CloseHandle(process);
-    return ended;
-#else
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-#endif
-}
-
-// A write cut short by a crash leaves its temporary file ".<name>.<pid>.<n>" behind; those of processes
-// that no longer run are removed, so the settings folder does not fill up with them.
-void removeLeftoverTemporaries(const std::string& folder, const std::string& name) {
-    using Native = std::filesystem::path::string_type;
-    const Native start = fsPath("." + name + ".").native();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(fsPath(folder), error)) {
-        const Native file = entry.path().filename().native();
-        if (file.size() <= start.size() || file.compare(0, start.size(), start) != 0) continue;
-        // The rest is "<pid>.<n>": digits and dots only, so it converts character by character.
-        std::string rest;
-        for (std::size_t i = start.size(); i < file.size(); ++i) {
-            if ((file[i] < '0' || file[i] > '9') && file[i] != '.') {
-                rest.clear();
-                break;
-            }
-            rest += static_cast<char>(file[i]);
-        }
-        const std::size_t dot = rest.find('.');
-        if (dot == 0 || dot == std::string::npos) continue;
-        const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
-        if (pid <= 0 || pid == ownProcessId()) continue;
-        if (processEnded(pid)) std::filesystem::remove(entry.path(), error);
-    }
-}
-
-#ifdef _WIN32
-
-// Writes `text` to a new file beside `path`, flushes it and moves it over `path` (write-through), so a
-// crash leaves either the old file or the new one, never a truncated one. `attributes` empty: a new
-// file with none.
-bool replaceFile(const std::string& path, std::string_view text, std::optional<KeptState> attributes) {
-    const std::size_t slash = path.find_last_of("/\\");
-    // The folder with its closing separator; empty for a file in the current folder.
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const DWORD created = attributes && *attributes != 0 ? *attributes : FILE_ATTRIBUTE_NORMAL;
-    std::filesystem::path temp;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = pathFromSettingsText(folder + "." + name + "." + std::to_string(ownProcessId()) + "." +
-                                    std::to_string(attempt));
-        file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, created, nullptr);
-        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return false;
-    }
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    while (ok && !text.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
-        DWORD written = 0;
-        ok = ::WriteFile(file, text.data(), chunk, &written, nullptr) && written > 0;
-        text.remove_prefix(written);
-    }
-    ok = ok && ::FlushFileBuffers(file);
-    ok = ::CloseHandle(file) && ok;
-    if (!ok || !::MoveFileExW(temp.c_str(), pathFromSettingsText(path).c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ::DeleteFileW(temp.c_str());
-        return false;
-    }
-    removeLeftoverTemporaries(folder.empty() ? "." : folder, name);
-    return true;
-}
-
-// The settings file that stands at `path`, checked before it is rewritten: false when it may not be
-// written. The read-only attribute marks it read-only by intent. `kept` gets the attributes that the
-// new file takes over.
-bool mayRewrite(const std::string& path, KeptState& kept) {
-    const DWORD attributes = ::GetFileAttributesW(pathFromSettingsText(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
-    kept = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    return true;
-}
-
-// Links to settings files need extra rights on Windows and are left to the system: the file named is
-// replaced where it stands.
-std::optional<std::string> linkTarget(const std::string& path) { return path; }
-
-#else
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes `text` to a new file beside `path` and renames it over `path`, so a crash leaves either the
-// old file or the new one, never a truncated one. `mode` empty: a new file with the umask's permissions.
-bool replaceFile(const std::string& path, std::string_view text, std::optional<KeptState> mode) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/." + name + "." + std::to_string(::getpid()) + "." + std::to_string(attempt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    bool ok = (!mode || ::fchmod(fd, *mode) == 0) && writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The new file is in place; syncing the folder only makes the rename itself survive a power cut.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    removeLeftoverTemporaries(folder, name);
-    return true;
-}
-
-bool mayRewrite(const std::string& path, KeptState& kept) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    // A file without any write permission is read-only by intent, even for a user who could override it.
-    if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return false;
-    kept = st.st_mode & 07777;
-    return true;
-}
-
-// The file that `path` names: a settings file that is a link is read and rewritten where the link
-// points, and the link stays; a link that points to no file yet has it created there. nullopt for a
-// link that cannot be read or a loop of links.
-std::optional<std::string> linkTarget(const std::string& path) {
-    namespace fs = std::filesystem;
-    constexpr int kMaxLinks = 40;
-    fs::path file(path);
-    for (int links = 0; links < kMaxLinks; ++links) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(file, error))) return file.string();
-        const fs::path target = fs::read_symlink(file, error);
-        if (error) return std::nullopt;
-        file = target.is_absolute() ? target : file.parent_path() / target;
-    }
-    return std::nullopt;
-}
-
-#endif
-
 }  // namespace
 
 std::string profilePath(const std::string& dir, const std::string& baseName) {
-#ifdef _WIN32
-    // Windows takes "/" as well, but shows and expects "\".
-    constexpr char kSeparator = '\\';
-#else
-    constexpr char kSeparator = '/';
-#endif
+    const char separator = pathSeparator();
     if (dir.empty()) return baseName + ".ini";
-    if (dir.back() == '/' || dir.back() == kSeparator) return dir + baseName + ".ini";
-    return dir + kSeparator + baseName + ".ini";
+    if (dir.back() == '/' || dir.back() == separator) return dir + baseName + ".ini";
+    return dir + separator + baseName + ".ini";
 }
 
 std::string ReadIni(const std::string& dir, const std::string& baseName, const std::string& section,
@@ -482,26 +273,44 @@ bool WriteIni(const std::string& dir, const std::string& baseName, const std::st
     return writeIniEntries(dir, baseName, {{section, key, value}});
 }
 
-bool writeIniEntries(const std::string& dir, const std::string& baseName, const std::vector<ProfileEntry>& entries) {
-    if (baseName.empty()) return false;
-    for (const ProfileEntry& e : entries) {
-        if (!entryAllowed(e)) return false;
-    }
-    const std::optional<std::string> target = linkTarget(profilePath(dir, baseName));
-    if (!target) return false;
-    const std::string& path = *target;
+namespace {
+
+// Where a replacement of the file at `path` starts: the file it writes (a link followed), what that
+// file holds (nothing when there is none yet) and what its replacement keeps of it. Nullopt when the
+// file may not be replaced.
+struct Replacement {
+    std::string path;
     std::string bytes;
-    const ReadResult read = readWholeFile(path, bytes);
-    if (read == ReadResult::Failed) return false;
-    std::optional<KeptState> kept;
+    std::optional<KeptFileState> kept;
+};
+
+std::optional<Replacement> startReplacement(const std::string& path) {
+    std::optional<std::string> target = replacedFilePath(path);
+    if (!target) return std::nullopt;
+    Replacement r{std::move(*target), {}, std::nullopt};
+    const ReadResult read = readWholeFile(r.path, r.bytes);
+    if (read == ReadResult::Failed) return std::nullopt;
     if (read == ReadResult::Ok) {
-        KeptState state{};
-        if (!mayRewrite(path, state)) return false;
-        kept = state;
+        KeptFileState state{};
+        if (!mayReplaceFile(r.path, state)) return std::nullopt;
+        r.kept = state;
     }
-    ProfileText file(std::move(bytes));
+    return r;
+}
+
+bool allAllowed(const std::vector<ProfileEntry>& entries) {
+    return std::all_of(entries.begin(), entries.end(), entryAllowed);
+}
+
+}  // namespace
+
+bool writeIniEntries(const std::string& dir, const std::string& baseName, const std::vector<ProfileEntry>& entries) {
+    if (baseName.empty() || !allAllowed(entries)) return false;
+    std::optional<Replacement> r = startReplacement(profilePath(dir, baseName));
+    if (!r) return false;
+    ProfileText file(std::move(r->bytes));
     for (const ProfileEntry& e : entries) applyEntry(file, e);
-    return replaceFile(path, file.bytes(), kept);
+    return replaceFile(r->path, file.bytes(), r->kept);
 }
 
 bool readProfileLines(const std::string& path, std::size_t maxBytes, std::vector<ProfileLine>& lines) {
@@ -538,23 +347,12 @@ bool readProfileLines(const std::string& path, std::size_t maxBytes, std::vector
 }
 
 bool writeProfileFile(const std::string& path, const std::vector<ProfileEntry>& entries) {
-    for (const ProfileEntry& e : entries) {
-        if (!entryAllowed(e)) return false;
-    }
-    const std::optional<std::string> target = linkTarget(path);
-    if (!target) return false;
-    std::string old;
-    const ReadResult read = readWholeFile(*target, old);
-    if (read == ReadResult::Failed) return false;
-    std::optional<KeptState> kept;
-    if (read == ReadResult::Ok) {
-        KeptState state{};
-        if (!mayRewrite(*target, state)) return false;
-        kept = state;
-    }
+    if (!allAllowed(entries)) return false;
+    const std::optional<Replacement> r = startReplacement(path);
+    if (!r) return false;
     ProfileText file{std::string()};
     for (const ProfileEntry& e : entries) applyEntry(file, e);
-    return replaceFile(*target, file.bytes(), kept);
+    return replaceFile(r->path, file.bytes(), r->kept);
 }
 
 ProfileSnapshot::ProfileSnapshot(const std::string& dir, const std::string& baseName) {

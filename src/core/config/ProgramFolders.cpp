@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "core/base/SettingsPath.h"
-#include "core/config/NewFile.h"
+#include "core/base/AtomicFile.h"
 #include "core/config/FolderText.h"
 
 namespace vemro {
@@ -20,11 +20,11 @@ constexpr int kMaxProbeAttempts = 1000;
 // The settings file that an installation puts beside the program, the copy a user's first start takes:
 // <programDir>/../share/vemro-control/Einstellungen.ini.
 std::string installedDataDir(const std::string& programDir) {
-    return folderText((folderPath(programDir) / ".." / "share" / kPackageName).lexically_normal());
+    return folderText((fileSystemPath(programDir) / ".." / "share" / kPackageName).lexically_normal());
 }
 
 std::string installedSettingsSeed(const std::string& programDir) {
-    return folderText(folderPath(installedDataDir(programDir)) / kSettingsFileName);
+    return folderText(fileSystemPath(installedDataDir(programDir)) / kSettingsFileName);
 }
 
 }  // namespace
@@ -35,21 +35,21 @@ ProgramFolders findProgramFolders(const std::string& programDir, const std::stri
     // unpacked copy. Asking whether the program's folder is writable would not: root may write to
     // /usr/bin, and a copy on a read-only medium is still meant to be run as it is.
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(folderPath(installedSettingsSeed(programDir)), ignored)) {
+    if (!std::filesystem::is_regular_file(fileSystemPath(installedSettingsSeed(programDir)), ignored)) {
         return {programDir, defaultLogDirectory(programDir), false, programDir};
     }
-    return {folderText(folderPath(userConfigDir) / kPackageName), folderText(folderPath(userDataDir) / kPackageName),
-            true, installedDataDir(programDir)};
+    return {folderText(fileSystemPath(userConfigDir) / kPackageName),
+            folderText(fileSystemPath(userDataDir) / kPackageName), true, installedDataDir(programDir)};
 }
 
 void prepareProgramFolders(const ProgramFolders& folders, const std::string& programDir) {
     if (!folders.installed) return;
     std::error_code ignored;
-    std::filesystem::create_directories(folderPath(folders.settingsDir), ignored);
-    std::filesystem::create_directories(folderPath(folders.logDir), ignored);
+    std::filesystem::create_directories(fileSystemPath(folders.settingsDir), ignored);
+    std::filesystem::create_directories(fileSystemPath(folders.logDir), ignored);
     // skip_existing: the user's own file, once there, is never replaced by the seed.
-    std::filesystem::copy_file(folderPath(installedSettingsSeed(programDir)),
-                               folderPath(folders.settingsDir) / kSettingsFileName,
+    std::filesystem::copy_file(fileSystemPath(installedSettingsSeed(programDir)),
+                               fileSystemPath(folders.settingsDir) / kSettingsFileName,
                                std::filesystem::copy_options::skip_existing, ignored);
 }
 
@@ -58,7 +58,7 @@ std::string logDirectory(const Settings& settings, const std::string& defaultLog
     // The setting is Windows-1252 text; the folder is its path, given as the program's other folders are.
     const std::filesystem::path dir = pathFromSettingsText(settings.LogDirectory);
     if (dir.is_absolute()) return folderText(dir);
-    return folderText(folderPath(settings.SettingsDir) / dir);
+    return folderText(fileSystemPath(settings.SettingsDir) / dir);
 }
 
 bool acceptsNewFiles(const std::string& directory) {
@@ -66,7 +66,7 @@ bool acceptsNewFiles(const std::string& directory) {
         const std::string probe = joinPath(directory, ".vemro-probe-" + std::to_string(attempt));
         const int fd = createNewFile(probe);
         if (fd >= 0) {
-            closeNewFile(fd);
+            (void)closeFile(fd);
             removeFile(probe);
             return true;
         }

@@ -32,6 +32,4 @@ std::string defaultLogDirectory([[maybe_unused]] const std::string& programDir) 
 
 std::string folderText(const std::filesystem::path& path) { return settingsTextFromPath(path); }
 
-std::filesystem::path folderPath(const std::string& text) { return pathFromSettingsText(text); }
-
 }  // namespace vemro

@@ -1,17 +1,12 @@
 // Start, append to and stop the temperature log; every row reported as written is on the disk.
 #include "core/monitor/TemperatureLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "core/config/NewFile.h"
-#include "core/monitor/LogFileSystem.h"
+#include "core/base/AtomicFile.h"
 #include "core/monitor/LogTime.h"
 
 namespace vemro {
@@ -45,25 +40,6 @@ std::string candidateName(const LocalDateTime& t, int attempt) {
         name.insert(name.size() - kNameExtension.size(), "(" + std::to_string(attempt) + ")");
     }
     return name;
-}
-
-// Writes `line` with one write call and flushes it to the disk; 0 when it is there, else the error
-// number. On any failure the file is cut back to its length before, so it never holds part of a line.
-int writeLine(int fd, const std::string& line) {
-    long long before = 0;
-    if (!fileSize(fd, before)) return errno;
-    long long written;
-    do {
-        written = ::write(fd, line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
-    // A file takes fewer bytes than asked only at a full disk or a file-size limit, and sets no errno.
-    int error = written < 0 ? errno : ENOSPC;
-    if (written == static_cast<long long>(line.size())) {
-        if (flushToDisk(fd)) return 0;
-        error = errno;
-    }
-    if (written != 0) cutTo(fd, before);
-    return error;
 }
 
 }  // namespace
@@ -103,9 +79,9 @@ bool StartLog(LogState& log, const std::string& directory, const Clock& clock) {
         return false;
     }
     const std::string header = logHeaderLine(log.timeColumn);
-    if (const int error = writeLine(fd, header); error != 0) {
+    if (const int error = appendWhole(fd, header); error != 0) {
         // The file is ours alone and holds nothing; leave no empty log behind.
-        (void)::close(fd);
+        (void)closeFile(fd);
         removeFile(log.path);
         log.error = error;
         return false;
@@ -120,7 +96,7 @@ bool StartLog(LogState& log, const std::string& directory, const Clock& clock) {
 bool AppendLog(LogState& log, const Sample& sample) {
     if (!log.open) return false;
     const std::string row = logRowLine(log.timeColumn, sample);
-    if (writeLine(log.fd, row) != 0) return false;
+    if (appendWhole(log.fd, row) != 0) return false;
     // Deleting or replacing an open file makes no write fail: only its path tells.
     if (!isFileAtPath(log.fd, log.path)) log.lost = true;
     return !log.lost;
@@ -130,7 +106,7 @@ bool renewLog(LogState& log, const std::string& directory, const Clock& clock) {
     if (!log.lost) return false;
     if (log.open) {
         // The file is gone from its path; an error on closing it loses nothing that can be found.
-        (void)::close(log.fd);
+        (void)closeFile(log.fd);
         log.fd = -1;
         log.open = false;
     }
@@ -146,10 +122,10 @@ bool StopLog(LogState& log) {
     // The descriptor is released even when close reports an error, so the log counts as closed either
     // way: keeping it "open" would send later rows to a descriptor that may by then name another file.
     // Every row was flushed when it was written, so a failing close loses nothing reported as written.
-    int result = ::close(log.fd);
+    const bool closed = closeFile(log.fd);
     log.fd = -1;
     log.open = false;
-    return result == 0;
+    return closed;
 }
 
 }  // namespace vemro

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "core/base/AtomicFile.h"
 #include "core/config/FolderText.h"
 
 namespace vemro {
@@ -26,7 +27,7 @@ void prepare(QFileDialog& dialog) {
 std::string programPathOf(const QString& path) { return folderText(std::filesystem::path(path.toStdU16String())); }
 
 QString widgetPathOf(const std::string& programPath) {
-    return QString::fromStdU16String(folderPath(programPath).u16string());
+    return QString::fromStdU16String(fileSystemPath(programPath).u16string());
 }
 
 LocalDateTime localNow() {

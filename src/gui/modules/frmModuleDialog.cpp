@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "core/base/SettingsPath.h"
-#include "core/config/NewFile.h"
+#include "core/base/AtomicFile.h"
 #include "core/modules/CtrlReveal.h"
 #include "core/modules/ParameterSnapshot.h"
 #include "gui/modules/frmFortschritt.h"

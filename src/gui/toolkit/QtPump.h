@@ -32,7 +32,8 @@ namespace vemro::ui {
 // missed slots are never run back to back. At the default of 10 us a silent module times out after
 // 100,000 pumps, about one second. Waits need the application object; without one they only sleep.
 class WakeTimer;
-class GlibSleep;
+class DispatcherSleep;
+class DispatchWatch;
 
 class QtPump : public Pump {
 public:
@@ -57,9 +58,10 @@ private:
     Clock::time_point slot_;       // the end of the last pump's slot
     Clock::time_point processed_;  // when events were last processed
     bool scheduled_ = false;
-    std::unique_ptr<WakeTimer> wake_;      // ends the dispatcher's sleep at a wait's last slot
-    std::vector<Clock::time_point> ends_;  // the last slot of each wait running, outermost first
-    std::unique_ptr<GlibSleep> glib_;      // sleeps in the GLib dispatcher's own poll instead, where it runs
+    std::unique_ptr<WakeTimer> wake_;                      // ends the dispatcher's sleep at a wait's last slot
+    std::vector<Clock::time_point> ends_;                  // the last slot of each wait running, outermost first
+    std::vector<std::unique_ptr<DispatchWatch>> watches_;  // the first event of each wait running, by level
+    std::unique_ptr<DispatcherSleep> glib_;  // sleeps in the GLib dispatcher's own poll instead, where it runs
     bool glibChecked_ = false;
 };
 

@@ -8,11 +8,8 @@
 #include "core/bus/LineSettings.h"
 
 #include "gui/toolkit/Cp1252.h"
-
-#ifndef _WIN32
-#include <cerrno>
-#include <unistd.h>
-#endif
+#include "gui/toolkit/DeviceAccess.h"
+#include "gui/toolkit/PumpWait.h"
 
 namespace vemro::ui {
 
@@ -36,16 +33,6 @@ QSerialPort::StopBits toQt(StopBits stopBits) {
         case StopBits::Two: return QSerialPort::TwoStop;
     }
     return QSerialPort::OneStop;
-}
-
-bool mayAccess(const std::string& path) {
-#ifdef _WIN32
-    // Windows has no such check for COM ports; it refuses a port that another program holds.
-    (void)path;
-    return true;
-#else
-    return ::access(path.c_str(), R_OK | W_OK) == 0;
-#endif
 }
 
 bool isGoneError(QSerialPort::SerialPortError error) {
@@ -126,8 +113,11 @@ PortError QtSerialPort::open() {
     if (device.empty()) return PortError::NoDevice;
     port_.setPortName(QFile::decodeName(device.c_str()));
     port_.clearError();
-    if (port_.open(QIODevice::ReadWrite)) return PortError::None;
-    const PortError error = openFailure(port_.error(), mayAccess(device));
+    if (port_.open(QIODevice::ReadWrite)) {
+        line_.watch(static_cast<int>(port_.handle()));
+        return PortError::None;
+    }
+    const PortError error = openFailure(port_.error(), mayAccessDevice(device));
     port_.clearError();
     return error;
 }
@@ -135,6 +125,7 @@ PortError QtSerialPort::open() {
 PortError QtSerialPort::close() {
     const bool wasGone = gone_;
     const bool wasOpen = port_.isOpen();
+    line_.release();
     if (wasOpen) port_.close();
     // Restoring a vanished device's settings on close fails; that is no news to the caller.
     gone_ = false;
@@ -147,27 +138,17 @@ bool QtSerialPort::isOpen() const { return port_.isOpen() && !gone_; }
 PortError QtSerialPort::write(std::string_view bytes) {
     if (settleGone()) return PortError::DeviceGone;
     if (!port_.isOpen()) return PortError::NotOpen;
-#ifndef _WIN32
-    // Straight to the device while nothing waits in the port's own buffer: the bytes leave at once,
-    // and no write notifier wakes the wait that follows only to learn that they have. What the
-    // driver cannot take now goes through the buffer, behind them.
+    // Straight to the device while nothing waits in the port's own buffer; what the driver cannot take
+    // now goes through the buffer, behind them.
     if (port_.bytesToWrite() == 0) {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(port_.handle(), bytes.data(), bytes.size());
-            if (n > 0) {
-                bytes.remove_prefix(static_cast<std::size_t>(n));
-            } else if (n < 0 && errno == EAGAIN) {
-                break;
-            } else if (n == 0 || errno != EINTR) {
-                // As QSerialPort reports it: a failed write means the device is gone.
-                gone_ = true;
-                settleGone();
-                return PortError::DeviceGone;
-            }
+        if (!writeStraight(std::intptr_t(port_.handle()), bytes)) {
+            // As QSerialPort reports it: a failed write means the device is gone.
+            gone_ = true;
+            settleGone();
+            return PortError::DeviceGone;
         }
         if (bytes.empty()) return PortError::None;
     }
-#endif
     const auto size = static_cast<qint64>(bytes.size());
     // flush() hands the bytes to the driver at once without waiting for them to leave, so the pacing
     // of the waits that follow is the pacing on the line.
@@ -184,6 +165,16 @@ PortError QtSerialPort::read(std::string& received) {
     if (!port_.isOpen()) return PortError::NotOpen;
     const QByteArray data = inputLen_ == 0 ? port_.readAll() : port_.read(inputLen_);
     received.assign(data.constData(), static_cast<std::size_t>(data.size()));
+    if (!received.empty()) return PortError::None;
+    // What came while no wait took the line's input in is still with the device; so is a hang-up,
+    // which ends the port as the port's own notifier would have ended it.
+    const DeviceInput input = deviceInput(std::intptr_t(port_.handle()));
+    if (input.failed && input.waiting == 0) {
+        gone_ = true;
+        settleGone();
+        return PortError::DeviceGone;
+    }
+    readStraight(std::intptr_t(port_.handle()), input.waiting, static_cast<std::size_t>(inputLen_), received);
     return PortError::None;
 }
 
@@ -196,9 +187,13 @@ PortError QtSerialPort::discardInput() {
 }
 
 Readiness QtSerialPort::readiness() const {
-    // A read takes only what the port's notifier put into its buffer while events were processed.
+    // Ready with bytes in the port's buffer or still with the device, and when a read would fail.
     if (gone_ || !port_.isOpen()) return Readiness::Ready;
-    return port_.bytesAvailable() > 0 ? Readiness::Ready : Readiness::Idle;
+    if (port_.bytesAvailable() > 0) return Readiness::Ready;
+    const DeviceInput input = deviceInput(std::intptr_t(port_.handle()));
+    if (input.waiting > 0 || input.failed) return Readiness::Ready;
+    LineInput::awaited();
+    return Readiness::Idle;
 }
 
 DeviceFacts QtSerialPort::describe(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
@@ -208,7 +203,7 @@ DeviceFacts QtSerialPort::describe(std::int16_t n, const DeviceMap& map, const s
     const QString path = QFile::decodeName(d.device.c_str());
     const QFileInfo file(path);
     d.exists = file.exists();
-    d.accessible = d.exists && mayAccess(d.device);
+    d.accessible = d.exists && mayAccessDevice(d.device);
     // The system's list names devices by their real path; a /dev/serial/by-id link points there.
     const QString real = d.exists ? file.canonicalFilePath() : path;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
@@ -227,7 +222,10 @@ void QtSerialPort::noteError(QSerialPort::SerialPortError error) {
 }
 
 bool QtSerialPort::settleGone() {
-    if (gone_ && port_.isOpen()) port_.close();
+    if (gone_ && port_.isOpen()) {
+        line_.release();
+        port_.close();
+    }
     return gone_;
 }
 

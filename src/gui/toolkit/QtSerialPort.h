@@ -9,11 +9,12 @@
 #include "core/bus/SerialDevices.h"
 #include "core/bus/SerialPort.h"
 #include "core/config/PortProbe.h"
+#include "gui/toolkit/PumpWait.h"
 
 namespace vemro::ui {
 
-// Reads and writes go through the port's buffers and never wait: data arrives in a read once a pump
-// has processed the port's events. When the device disappears while open, the port closes itself
+// Reads and writes never wait: data arrives in a read once a pump has processed the port's events, or
+// straight from the device when no wait took it in. When the device disappears while open, the port closes itself
 // and every operation but close fails with DeviceGone until the port is closed or reopened.
 class QtSerialPort : public SerialPort {
 public:
@@ -35,7 +36,8 @@ public:
     PortError read(std::string& received) override;
     // Empties the port's buffer and the device's input queue (tcflush on POSIX).
     PortError discardInput() override;
-    // Ready once the port's notifier has taken bytes in, or when a read would fail.
+    // Ready once bytes came in (taken in by the port's notifier or still with the device), or when a
+    // read would fail. An idle line tells the running wait that it needs the line's input.
     Readiness readiness() const override;
 
     // The device behind COMn under `map`, with what the system knows of it.
@@ -48,6 +50,7 @@ private:
     bool settleGone();
 
     QSerialPort port_;
+    LineInput line_;  // while open: the line whose input only a wait for an answer takes in
     DeviceMap deviceMap_;
     std::string baseDir_;
     std::int16_t commPort_ = 0;
