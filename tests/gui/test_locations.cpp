@@ -42,8 +42,8 @@ private slots:
         };
         const Settings installed = load("Einstellungen.install.ini");
         const Settings developer = load("Einstellungen.ini");
-        QCOMPARE(installed.SerialDevices, (DeviceMap{{16, "simulation:30"}}));
-        QCOMPARE(developer.SerialDevices.at(16), std::string("simulation:30"));
+        QCOMPARE(installed.SerialDevices, (DeviceMap{{9, "simulation:30"}}));
+        QCOMPARE(developer.SerialDevices.at(9), std::string("simulation:30"));
         QCOMPARE(installed.ComPortNumber, developer.ComPortNumber);
         QCOMPARE(installed.RefreshSeconds, developer.RefreshSeconds);
         QCOMPARE(installed.LoggingEnabled, developer.LoggingEnabled);
