@@ -16,6 +16,11 @@ namespace {
 
 using Clock = SimulatedPort::Clock;
 
+// Sleeps until `at` has passed on the port's clock (a sleep may end a little early on Windows).
+void waitUntil(Clock::time_point at) {
+    while (Clock::now() < at) std::this_thread::sleep_until(at);
+}
+
 class SimulatedPortTest : public ::testing::Test {
 protected:
     SimulatedPortTest() : port({"7", "8", 30}, [this](Clock::time_point at) { wakes.push_back(at); }) {}
@@ -23,7 +28,7 @@ protected:
     // Waits for the last wake-up asked for and delivers; the input then.
     std::string deliverAnswer() {
         if (wakes.empty()) return {};
-        std::this_thread::sleep_until(wakes.back());
+        waitUntil(wakes.back());
         port.deliver();
         std::string received;
         EXPECT_EQ(port.read(received), PortError::None);
@@ -47,7 +52,9 @@ TEST_F(SimulatedPortTest, AnAnswerArrivesWholeAfterItsCharactersTimeOnTheLine) {
     EXPECT_EQ(port.read(received), PortError::None);
     EXPECT_EQ(received, "");
     port.deliver();
-    if (Clock::now() < wakes[0]) EXPECT_EQ(port.readiness(), Readiness::Idle);
+    if (Clock::now() < wakes[0]) {
+        EXPECT_EQ(port.readiness(), Readiness::Idle);
+    }
     const std::string answer = deliverAnswer();
     ASSERT_FALSE(answer.empty());
     EXPECT_EQ(answer.back(), '\r');
@@ -71,7 +78,7 @@ TEST_F(SimulatedPortTest, TwoQuestionsAreAnsweredOneAfterTheOther) {
     ASSERT_EQ(port.open(), PortError::None);
     ASSERT_EQ(port.write("7: tempbrenner\r7: tempkessel\r"), PortError::None);
     ASSERT_EQ(wakes.size(), 1u);
-    std::this_thread::sleep_until(wakes[0]);
+    waitUntil(wakes[0]);
     port.deliver();
     // The second answer follows the first on the line: the loop is asked again for its moment.
     ASSERT_EQ(wakes.size(), 2u);
