@@ -38,8 +38,9 @@ rm -rf "$out/_CPack_Packages"
 zip=$(ls "$out"/vemro-control-*-windows-x64.zip)
 echo "== the zip's contents"
 # What a user unpacks: the program with what it loads, the read-me and the licence as Windows' editors
-# read text, and settings without the device table of the Linux simulator.
+# read text, and settings that name no Linux device but the simulation.
 python3 - "$zip" <<'EOF'
+import re
 import sys
 import zipfile
 
@@ -59,8 +60,10 @@ def text(name):
 
 
 settings = text("Einstellungen.ini")
-if b"[Schnittstellen]" in settings or b"tty" in settings:
+if b"tty" in settings or b"/dev/" in settings:
     problems.append("Einstellungen.ini names Linux devices")
+if not re.search(rb"^COM[0-9]+=simulation", settings, re.M):
+    problems.append("Einstellungen.ini maps no COM number to the simulation")
 if b"[Programm]" not in settings:
     problems.append("Einstellungen.ini has no [Programm] section")
 for name in ["LIESMICH.txt", "LICENSE.txt"]:

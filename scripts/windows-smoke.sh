@@ -4,7 +4,9 @@
 # window appears; refreshing polls the three values in order, paced as the pump counts say; a log row
 # lands in the log file under C:\; the settings dialog opens and closes; "Beenden" -> "Ja" ends the
 # program; Einstellungen.ini is saved with CR LF line ends; started again, the session's end ends it as
-# "Ja" does, its settings saved. Prints each check and a closing
+# "Ja" does, its settings saved; started on the zip's own settings, choosing the simulation's COM number
+# and switching refreshing on brings values from the plant simulated inside the program. Prints each
+# check and a closing
 # "windows-smoke: N passed, M failed".
 #   windows-smoke.sh [--screenshot FILE]   also saves a picture of the main window while refreshing
 set -euo pipefail
@@ -211,6 +213,40 @@ check "the main window appears again" wait_for 60 found_main
 pids+=("$!")
 check "the session's end ends the program" wait_for 30 ended
 check "Einstellungen.ini is saved with CR LF at the session's end" crlf_saved
+
+# Once more on the zip's own settings, which map a COM number to the plant simulated inside the
+# program: chosen in "Einstellungen" (typed into the port field; the log ticked, so that its rows show
+# the values), refreshing switched on, the values come from the simulation and none from vemro-modsim.
+simulation=$(sed -n 's/^COM\([0-9]*\)=simulation.*/\1/p' "$runnable/Einstellungen.ini" | head -n 1)
+check "the zip's Einstellungen.ini maps a COM number to the simulation" test -n "$simulation"
+cp "$runnable/Einstellungen.ini" "$work/app/Einstellungen.ini"
+rm -f "$WINEPREFIX"/drive_c/TempLog_*.csv
+heard_before=$(polls)
+start_program
+check "the main window appears on the zip's settings" wait_for 60 found_main
+settings_dialog=
+menu_entry e
+check "\"Einstellungen\" opens on the zip's settings" wait_for 20 found_settings
+if [ -n "$settings_dialog" ]; then
+  # The port field, the interval, "Abbrechen", "OK", the log's box; back to "OK".
+  # shellcheck disable=SC2046
+  xdotool windowfocus --sync "$settings_dialog" key --delay 50 ctrl+a $(grep -o . <<<"COM$simulation") \
+    Tab Tab Tab Tab space shift+Tab space
+fi
+check "OK closes it with COM$simulation chosen" wait_for 10 settings_closed
+menu_entry h a
+check "values from the simulation land in C:\\TempLog_*.csv" wait_for 30 log_row
+not_heard() { [ "$(polls)" = "$heard_before" ]; }
+check "vemro-modsim heard nothing meanwhile" not_heard
+menu_entry p b
+check "\"Beenden\" asks again" wait_for 10 found_question
+if [ -n "$question" ]; then
+  xdotool windowfocus --sync "$question"
+  xdotool key Return
+fi
+check "\"Ja\" ends it" wait_for 20 ended
+chosen() { grep -q $'^COMPort='"$simulation"$'\r$' "$work/app/Einstellungen.ini"; }
+check "Einstellungen.ini keeps COM$simulation" chosen
 
 echo "windows-smoke: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

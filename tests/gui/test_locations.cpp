@@ -25,8 +25,9 @@ private slots:
         QCOMPARE(QString::fromStdString(folders.settingsDir), QCoreApplication::applicationDirPath());
     }
 
-    // The installed seed is the settings file of the source tree without the simulator's device table,
-    // in the profile file's own form: every line ends in CR LF.
+    // The installed seed is the settings file of the source tree without the simulator's device, both
+    // with the COM number of the plant simulated inside the program, in the profile file's own form:
+    // every line ends in CR LF.
     void installedSeedMatchesTheSettingsFile() {
         const std::string config = std::string(VEMRO_SOURCE_DIR) + "/config";
         test::CountingPump pump;
@@ -41,7 +42,8 @@ private slots:
         };
         const Settings installed = load("Einstellungen.install.ini");
         const Settings developer = load("Einstellungen.ini");
-        QVERIFY(installed.SerialDevices.empty());
+        QCOMPARE(installed.SerialDevices, (DeviceMap{{9, "simulation:30"}}));
+        QCOMPARE(developer.SerialDevices.at(9), std::string("simulation:30"));
         QCOMPARE(installed.ComPortNumber, developer.ComPortNumber);
         QCOMPARE(installed.RefreshSeconds, developer.RefreshSeconds);
         QCOMPARE(installed.LoggingEnabled, developer.LoggingEnabled);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ModuleBus.h"
-#include "Plant.h"
+#include "core/plant/ModuleBus.h"
+#include "core/plant/Plant.h"
 #include "core/modules/ParameterSnapshot.h"
 
 namespace vemro {
@@ -39,7 +39,7 @@ TEST_P(FactorySnapshotTest, HoldsEveryStartingValueOfTheSimulator) {
     FieldValues starting;
     for (std::string_view tag : table.tags) starting.push_back(bus.parameter(GetParam().module, tag));
     EXPECT_EQ(loaded.snapshot->values, starting)
-        << path << " no longer holds vemro-modsim's starting values (tools/modsim/ModuleBus.cpp): write them there";
+        << path << " no longer holds vemro-modsim's starting values (src/core/plant/ModuleBus.cpp): write them there";
 }
 
 }  // namespace
