@@ -34,7 +34,7 @@ Program::~Program() {
 void Program::loadSettings(ui::ProgramPort& com) {
     LoadSettings(settings_, com);
     pump_.setQuantumUs(settings_.PumpQuantumUs);
-    ui::setDeviceTable(com, settings_.SerialDevices, settings_.SettingsDir);
+    com.configure(ui::portSetupFrom(settings_));
 }
 
 std::string Program::logDirectory() const { return vemro::logDirectory(settings_, defaultLogDir_); }

@@ -35,7 +35,7 @@ void attachSettingsAndInfo(frmMain& window, Settings& settings) {
     // is listed, and polled once chosen (Com takes the new table at its next opening).
     window.hooks.openSettingsDialog = [&window, &settings] {
         LoadSerialDevices(settings);
-        ui::setDeviceTable(window.com(), settings.SerialDevices, settings.SettingsDir);
+        window.com().configure(ui::portSetupFrom(settings));
         frmEinstellungen dialog(
             settings, window.port(), [&window](int milliseconds) { window.setReloadInterval(milliseconds); }, &window);
         dialog.exec();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LineFramer.h"
+#include "core/plant/LineFramer.h"
 #include "Transcript.h"
 
 namespace vemro::modsim {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "ModuleBus.h"
-#include "Plant.h"
+#include "core/plant/ModuleBus.h"
+#include "core/plant/Plant.h"
 
 namespace vemro::modsim {
 namespace {

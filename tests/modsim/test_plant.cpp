@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Plant.h"
+#include "core/plant/Plant.h"
 
 namespace vemro::modsim {
 namespace {

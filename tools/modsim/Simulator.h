@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "Faults.h"
-#include "LineFramer.h"
-#include "ModuleBus.h"
+#include "core/plant/LineFramer.h"
+#include "core/plant/ModuleBus.h"
 #include "Options.h"
-#include "Plant.h"
+#include "core/plant/Plant.h"
 #include "PtyDevice.h"
 #include "Transcript.h"
 

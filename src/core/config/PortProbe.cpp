@@ -72,7 +72,17 @@ ProbeResult FillComPortList(SharedPort& com, SerialPort& spare, const Settings& 
     ProbeResult result;
     // Mendable refusals by cause, in the order of the probe.
     std::vector<std::pair<std::string, std::vector<std::string>>> refused;
+    std::vector<std::string> bad;
     for (std::int16_t n = kFirstComPort; n <= kLastComPort; ++n) {
+        const PortEntry entry = portEntryFor(n, settings.SerialDevices, settings.SettingsDir);
+        if (entry.kind == PortKind::Invalid) {
+            bad.push_back(comPortEntry(n) + " (" + entry.text + "): " + entry.error);
+            continue;
+        }
+        if (entry.kind == PortKind::Gateway) {
+            result.ports.push_back({n, catalogue.describe(n)});
+            continue;
+        }
         PortError opened = PortError::None;
         if ((held && n == heldNumber) || tryPort(probe, n, settings, opened) == PortError::None) {
             result.ports.push_back({n, catalogue.describe(n)});
@@ -95,7 +105,8 @@ ProbeResult FillComPortList(SharedPort& com, SerialPort& spare, const Settings& 
         for (std::size_t i = 0; i < ports.size(); ++i) result.note += (i == 0 ? "" : ", ") + ports[i];
         result.note += ": " + cause;
     }
-    if (result.ports.empty() && refused.empty()) result.note = nothingFoundNote(settings);
+    for (const std::string& line : bad) result.note += (result.note.empty() ? "" : "\n") + line;
+    if (result.ports.empty() && refused.empty() && bad.empty()) result.note = nothingFoundNote(settings);
     return result;
 }
 
@@ -128,6 +139,11 @@ std::string deviceLine(const DeviceFacts& facts) {
     if (!facts.description.empty()) line += " \x96 " + facts.description;
     if (!facts.manufacturer.empty()) line += " (" + facts.manufacturer + ")";
     return line;
+}
+
+std::string portLine(const ProbedPort& port) {
+    if (port.facts.kind == PortKind::Device) return deviceLine(port.facts);
+    return comPortEntry(port.number) + " \x96 " + port.facts.description;
 }
 
 }  // namespace vemro

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bus/PortEntry.h"
 #include "core/bus/PortSession.h"
 #include "core/bus/SerialPort.h"
 #include "core/config/Settings.h"
@@ -15,11 +16,12 @@ namespace vemro {
 
 // What the system knows of the device behind a COM number. Texts are Windows-1252.
 struct DeviceFacts {
-    std::string device{};       // the device path ("COMn" on Windows); empty when the number names none
-    bool exists = false;        // the path is there; on Windows only opening the port tells, so always
-    bool accessible = false;    // this user may read and write it; always on Windows, as `exists`
-    bool serialPort = false;    // the system lists the device among its serial ports
-    std::string description{};  // from that list, where it knows them
+    PortKind kind = PortKind::Device;  // what the COM number's entry names; the fields below describe it
+    std::string device{};              // the device path ("COMn" on Windows); empty when the number names none
+    bool exists = false;               // the path is there; on Windows only opening the port tells, so always
+    bool accessible = false;           // this user may read and write it; always on Windows, as `exists`
+    bool serialPort = false;           // the system lists the device among its serial ports
+    std::string description{};         // from that list, where it knows them; what a simulation or gateway is
     std::string manufacturer{};
     std::string accessGroup{};  // the group that may open the device (deviceAccessGroup); empty when none
 };
@@ -52,7 +54,10 @@ struct ProbeResult {
 // devices), otherwise on the shared port itself, which is left closed with the number 16. The note
 // names refused ports whose refusal the user can mend (no permission, busy) when the device is a
 // serial port of the system or one given in "Schnittstellen", grouped by cause; when nothing is listed
-// and there is nothing to mend, it says that no serial port was found and how to give one.
+// and there is nothing to mend, it says that no serial port was found and how to give one. A gateway
+// entry is listed without being opened: that would connect to it over the network while the dialog
+// loads, and many gateways take one client at a time. A "Schnittstellen" entry that names nothing
+// usable (PortEntry's error) is never tried; the note names it and what is wrong with it.
 ProbeResult FillComPortList(SharedPort& com, SerialPort& spare, const Settings& settings,
                             const DeviceCatalogue& catalogue);
 
@@ -67,5 +72,9 @@ std::optional<std::int16_t> comPortNumberFrom(std::string_view text);
 // The line that tells what an entry is: "Gerät: " + device, then " – " + description and the
 // manufacturer in brackets where they are known.
 std::string deviceLine(const DeviceFacts& facts);
+
+// The line that tells what a listed port is: deviceLine for a device, "COMn – " + what it is for the
+// simulation and a gateway ("COM16 – Simulierte Anlage, 30-fach", "COM10 – Gateway 127.0.0.1:4001").
+std::string portLine(const ProbedPort& port);
 
 }  // namespace vemro

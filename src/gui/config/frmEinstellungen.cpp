@@ -100,13 +100,13 @@ void frmEinstellungen::buildControls() {
 void frmEinstellungen::FillComPortList() {
     // The probe's port while a session holds Com, over the same devices as Com.
     ui::ProgramPort spare;
-    ui::setDeviceTable(spare, settings_.SerialDevices, settings_.SettingsDir);
+    spare.configure(ui::portSetupFrom(settings_));
     const ui::SystemDeviceCatalogue catalogue(settings_.SerialDevices, settings_.SettingsDir);
     probe_ = vemro::FillComPortList(port_, spare, settings_, catalogue);
 
     for (const ProbedPort& p : probe_.ports) {
         cmb_comports_->addItem(ui::fromCp1252(comPortEntry(p.number)));
-        cmb_comports_->setItemData(cmb_comports_->count() - 1, ui::plainToolTip(ui::fromCp1252(deviceLine(p.facts))),
+        cmb_comports_->setItemData(cmb_comports_->count() - 1, ui::plainToolTip(ui::fromCp1252(portLine(p))),
                                    Qt::ToolTipRole);
     }
     // With entries to choose from, the window grows by the device line's row below the list.
@@ -139,7 +139,7 @@ void frmEinstellungen::makeRoom(int top, int rows) {
 
 void frmEinstellungen::showDevice(const QString& portText) {
     const ProbedPort* p = probe_.find(ui::toCp1252(portText));
-    const QString line = p ? ui::fromCp1252(deviceLine(p->facts)) : QString();
+    const QString line = p ? ui::fromCp1252(portLine(*p)) : QString();
     // A long by-id path does not fit the row: it is shortened in the middle, and the tooltip has it all.
     lbl_geraet_->setText(QFontMetrics(lbl_geraet_->font()).elidedText(line, Qt::ElideMiddle, lbl_geraet_->width()));
     lbl_geraet_->setToolTip(line.isEmpty() ? QString() : ui::plainToolTip(line));

@@ -1,89 +1,125 @@
-// The program's port on Linux (QSerialPort) and on Windows (the Win32 port).
+// The program's port object: one factory for every kind of entry, and Com that follows the chosen number.
 #include "gui/toolkit/ProgramPort.h"
 
-#include <QString>
-
-#include "gui/toolkit/Cp1252.h"
-
-#ifdef _WIN32
-#include <windows.h>
-// windows.h first: the device set-up headers build on it.
-#include <devguid.h>
-#include <setupapi.h>
-#endif
+#include "core/bus/UnopenablePort.h"
+#include "gui/toolkit/DevicePort.h"
+#include "gui/toolkit/QtSimulatedPort.h"
 
 namespace vemro::ui {
 
-#ifdef _WIN32
-
 namespace {
 
-// A device property from the system's list of ports as UTF-8; empty when it has none.
-std::string deviceProperty(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
-    wchar_t value[256] = {};
-    if (!::SetupDiGetDeviceRegistryPropertyW(set, &device, property, nullptr, reinterpret_cast<BYTE*>(value),
-                                             sizeof value - sizeof(wchar_t), nullptr)) {
-        return {};
+// The key under which Com keeps the port of an entry: every device shares the one device port.
+std::string portKey(const PortEntry& entry) {
+    switch (entry.kind) {
+        case PortKind::Device: return "device";
+        case PortKind::Simulation: return "simulation:" + std::to_string(entry.speed);
+        case PortKind::Gateway: return "tcp:" + entry.host + ":" + std::to_string(entry.port);
+        case PortKind::Invalid: break;
     }
-    return QString::fromWCharArray(value).toStdString();
+    return "invalid";
 }
 
-// The entry of the system's list of ports whose port name is COMn.
-void describeFromPortList(std::int16_t n, DeviceFacts& d) {
-    const HDEVINFO set = ::SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
-    if (set == INVALID_HANDLE_VALUE) return;
-    const std::wstring wanted = L"COM" + std::to_wstring(n);
-    SP_DEVINFO_DATA device{};
-    device.cbSize = sizeof device;
-    for (DWORD i = 0; ::SetupDiEnumDeviceInfo(set, i, &device); ++i) {
-        const HKEY key = ::SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
-        if (key == INVALID_HANDLE_VALUE) continue;
-        wchar_t name[64] = {};
-        DWORD size = sizeof name - sizeof(wchar_t);
-        DWORD type = 0;
-        const bool match = ::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &size) ==
-                               ERROR_SUCCESS &&
-                           type == REG_SZ && wanted == name;
-        ::RegCloseKey(key);
-        if (!match) continue;
-        d.serialPort = true;
-        d.description = toCp1252(QString::fromStdString(deviceProperty(set, device, SPDRP_FRIENDLYNAME)));
-        d.manufacturer = toCp1252(QString::fromStdString(deviceProperty(set, device, SPDRP_MFG)));
-        break;
-    }
-    ::SetupDiDestroyDeviceInfoList(set);
+// The address of a module prefix "<address>: ".
+std::string addressOf(const std::string& prefix) {
+    constexpr std::string_view kSeparator = ": ";
+    if (prefix.size() >= kSeparator.size() && prefix.ends_with(kSeparator))
+        return prefix.substr(0, prefix.size() - kSeparator.size());
+    return prefix;
 }
 
 }  // namespace
 
-void setDeviceTable(ProgramPort&, const DeviceMap&, const std::string&) {}
+PortSetup portSetupFrom(const Settings& settings) {
+    return {settings.SerialDevices, settings.SettingsDir, addressOf(settings.HeaterPrefix),
+            addressOf(settings.ControllerPrefix)};
+}
+
+std::unique_ptr<SerialPort> makePort(const PortEntry& entry, const PortSetup& setup) {
+    switch (entry.kind) {
+        case PortKind::Device: return makeDevicePort(setup.map, setup.baseDir);
+        case PortKind::Simulation:
+            return std::make_unique<QtSimulatedPort>(
+                modsim::SimulationSetup{setup.heaterAddress, setup.controllerAddress, entry.speed});
+        // A gateway is not reachable from this build: it opens as a device that is not there.
+        case PortKind::Gateway: return std::make_unique<UnopenablePort>(PortError::NoDevice);
+        case PortKind::Invalid: break;
+    }
+    // A bad entry names no port: opening fails as for a device that does not exist.
+    return std::make_unique<UnopenablePort>(PortError::NoDevice);
+}
+
+ProgramPort::ProgramPort() { select(portKey(PortEntry{}), PortEntry{}); }
+
+void ProgramPort::configure(PortSetup setup) {
+    setup_ = std::move(setup);
+    if (const auto device = ports_.find(portKey(PortEntry{})); device != ports_.end())
+        setDeviceTable(*device->second, setup_.map, setup_.baseDir);
+}
+
+void ProgramPort::select(const std::string& key, const PortEntry& entry) {
+    auto it = ports_.find(key);
+    if (it == ports_.end()) it = ports_.emplace(key, makePort(entry, setup_)).first;
+    if (current_ == it->second.get()) return;
+    current_ = it->second.get();
+    currentKey_ = key;
+    // What the users set before is what the new port works with; a value it refuses was refused before.
+    if (!settings_.empty()) (void)current_->setSettings(settings_);
+    (void)current_->setHandshaking(handshaking_);
+    (void)current_->setInputMode(inputMode_);
+    (void)current_->setInputLen(inputLen_);
+}
+
+PortError ProgramPort::setCommPort(std::int16_t n) {
+    if (current_->isOpen()) return PortError::AlreadyOpen;
+    const PortEntry entry = portEntryFor(n, setup_.map, setup_.baseDir);
+    // A bad entry's port is made afresh each time: its entry may have been mended meanwhile.
+    if (entry.kind == PortKind::Invalid) ports_.erase("invalid");
+    if (currentKey_ == "invalid") current_ = nullptr;
+    select(portKey(entry), entry);
+    commPort_ = n;
+    return current_->setCommPort(n);
+}
+
+PortError ProgramPort::setSettings(const std::string& settings) {
+    const PortError e = current_->setSettings(settings);
+    if (e == PortError::None) settings_ = settings;
+    return e;
+}
+
+PortError ProgramPort::setHandshaking(int mode) {
+    const PortError e = current_->setHandshaking(mode);
+    if (e == PortError::None) handshaking_ = mode;
+    return e;
+}
+
+PortError ProgramPort::setInputMode(int mode) {
+    const PortError e = current_->setInputMode(mode);
+    if (e == PortError::None) inputMode_ = mode;
+    return e;
+}
+
+PortError ProgramPort::setInputLen(int length) {
+    const PortError e = current_->setInputLen(length);
+    if (e == PortError::None) inputLen_ = length;
+    return e;
+}
 
 DeviceFacts describePort(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
+    const PortEntry entry = portEntryFor(n, map, baseDir);
+    if (entry.kind == PortKind::Device) return describeDevice(n, map, baseDir);
     DeviceFacts d;
-    d.device = deviceForComPort(n, map, baseDir);
-    if (d.device.empty()) return d;
-    // Windows has no file to look at for a COM port: whether it is there shows when it is opened.
-    d.exists = true;
-    d.accessible = true;
-    describeFromPortList(n, d);
+    d.kind = entry.kind;
+    d.device = entry.text;
+    d.exists = entry.kind != PortKind::Invalid;
+    d.accessible = d.exists;
+    d.description = entry.kind == PortKind::Invalid ? entry.error : portKindText(entry);
     return d;
 }
 
-#else
-
-void setDeviceTable(ProgramPort& port, const DeviceMap& map, const std::string& baseDir) {
-    port.setDeviceMap(map, baseDir);
-}
-
-DeviceFacts describePort(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
-    return QtSerialPort::describe(n, map, baseDir);
-}
-
-#endif
-
 DeviceFacts SystemDeviceCatalogue::describe(std::int16_t n) const {
     DeviceFacts d = describePort(n, map_, baseDir_);
-    d.accessGroup = deviceAccessGroup(d.device);
+    if (d.kind == PortKind::Device) d.accessGroup = deviceAccessGroup(d.device);
     return d;
 }
 

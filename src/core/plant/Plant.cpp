@@ -1,5 +1,5 @@
 // The plant's heat balance: three lumped masses coupled through two pumps, stepped with a fixed step.
-#include "Plant.h"
+#include "core/plant/Plant.h"
 
 #include <algorithm>
 

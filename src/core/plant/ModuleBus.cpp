@@ -1,5 +1,5 @@
 // The modules' side of the command language: polls, parameter reads and writes, start/stop/anlauf.
-#include "ModuleBus.h"
+#include "core/plant/ModuleBus.h"
 
 #include <charconv>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Plant.h"
+#include "core/plant/Plant.h"
 
 namespace vemro::modsim {
 

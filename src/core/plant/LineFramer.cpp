@@ -1,5 +1,5 @@
 // Message framing at carriage returns, with a bounded buffer, and the character-gap filter.
-#include "LineFramer.h"
+#include "core/plant/LineFramer.h"
 
 namespace vemro::modsim {
 
