@@ -40,8 +40,12 @@ char* toString(Readiness r) { return qstrdup(QByteArray::number(static_cast<int>
 
 namespace {
 
+// A connection time-out of `ms`.
+std::function<std::chrono::milliseconds()> timeout(std::chrono::milliseconds ms) {
+    return [ms] { return ms; };
+}
 // Far beyond any connection on this machine: only a hang guard for the waits that must not run out.
-constexpr auto kGenerous = 20s;
+const auto kGenerous = timeout(20s);
 
 // Everything `fd` brings, waiting up to `quietMs` for more after the last byte.
 std::string receiveAll(int fd, int quietMs = 50) {
@@ -195,7 +199,7 @@ private slots:
         QVERIFY(listener.ok());
         const int queued = listener.connectOnce();
         QVERIFY(queued >= 0);
-        TcpGatewayPort port("127.0.0.1", listener.port(), 300ms);
+        TcpGatewayPort port("127.0.0.1", listener.port(), timeout(300ms));
         int ticks = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });

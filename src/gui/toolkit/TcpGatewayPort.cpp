@@ -40,7 +40,8 @@ std::chrono::milliseconds gatewayConnectTimeout(std::int16_t refreshSeconds) {
     return std::min(std::chrono::milliseconds(RefreshInterval::milliseconds(refreshSeconds)), kGatewayConnectLimit);
 }
 
-TcpGatewayPort::TcpGatewayPort(std::string host, std::uint16_t port, std::chrono::milliseconds connectTimeout)
+TcpGatewayPort::TcpGatewayPort(std::string host, std::uint16_t port,
+                               std::function<std::chrono::milliseconds()> connectTimeout)
     : host_(std::move(host)), port_(port), connectTimeout_(connectTimeout) {
     // Only flags here: the news arrives inside the socket's own notifier, which must not see the socket
     // closed under it. The next operation ends the connection.
@@ -100,13 +101,14 @@ PortError TcpGatewayPort::open() {
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&socket_, &QAbstractSocket::stateChanged, &loop, [&loop](QAbstractSocket::SocketState state) {
         if (settled(state)) loop.quit();
     });
     socket_.connectToHost(fromCp1252(host_), port_, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     if (!settled(socket_.state())) {
-        deadline.start(std::max(connectTimeout_, std::chrono::milliseconds(1)));
+        deadline.start(std::max(connectTimeout_(), std::chrono::milliseconds(1)));
         loop.exec();
     }
     // This port object went while the events were handled: nothing of it may be touched.

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,13 +29,13 @@ std::chrono::milliseconds gatewayConnectTimeout(std::int16_t refreshSeconds);
 // connection, the port fails with DeviceGone until it is closed or reopened, as for a vanished device.
 class TcpGatewayPort : public SerialPort {
 public:
-    // `host` is a name or an IPv4 or IPv6 address without brackets.
-    TcpGatewayPort(std::string host, std::uint16_t port, std::chrono::milliseconds connectTimeout);
+    // `host` is a name or an IPv4 or IPv6 address without brackets; `connectTimeout` is asked at each
+    // opening, so a new polling interval takes effect at once.
+    TcpGatewayPort(std::string host, std::uint16_t port, std::function<std::chrono::milliseconds()> connectTimeout);
     ~TcpGatewayPort() override;
     TcpGatewayPort(const TcpGatewayPort&) = delete;
     TcpGatewayPort& operator=(const TcpGatewayPort&) = delete;
 
-    void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
     const std::string& host() const { return host_; }
     std::uint16_t port() const { return port_; }
 
@@ -62,7 +63,7 @@ private:
 
     std::string host_;
     std::uint16_t port_;
-    std::chrono::milliseconds connectTimeout_;
+    std::function<std::chrono::milliseconds()> connectTimeout_;
     QTcpSocket socket_;
     std::int16_t commPort_ = 0;
     int inputLen_ = 0;
