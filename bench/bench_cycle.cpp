@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -188,7 +189,11 @@ void print(const char* name, double value) { std::printf("%s=%.4f\n", name, valu
 void print(const char* name, std::int64_t value) { std::printf("%s=%lld\n", name, static_cast<long long>(value)); }
 
 int usage() {
-    std::fprintf(stderr, "usage: bench_cycle [--cycles N] [--breakdown]   (N >= 1, default %d)\n", kDefaultCycles);
+    std::fprintf(stderr,
+                 "usage: bench_cycle [--cycles N] [--breakdown] [--port pty|simulation[:F]|tcp:HOST:PORT]\n"
+                 "  N >= 1, default %d; pty (the default) polls vemro-modsim on a pseudo-terminal, the others\n"
+                 "  poll the port that COM1's entry names\n",
+                 kDefaultCycles);
     return 2;
 }
 
@@ -196,10 +201,13 @@ int usage() {
 
 int main(int argc, char** argv) {
     int cycles = kDefaultCycles;
+    std::string portEntry = "pty";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--cycles" && i + 1 < argc) {
             cycles = std::atoi(argv[++i]);
+        } else if (arg == "--port" && i + 1 < argc) {
+            portEntry = argv[++i];
         } else if (arg == "--breakdown") {
             breakdown = true;
         } else {
@@ -214,7 +222,14 @@ int main(int argc, char** argv) {
     test::TempDir dir;
     // No PumpQuantum: the pump runs at the default quantum.
     const std::vector<std::string> programm = {"Logging=False"};
-    const auto wired = bench::startPlantProgram(dir, programm, "bench_cycle");
+    // The external simulator on a pty, or COM1 mapped to the port entry given.
+    std::unique_ptr<bench::PlantProgram> wired;
+    if (portEntry == "pty") {
+        wired = bench::startPlantProgram(dir, programm, "bench_cycle");
+    } else {
+        bench::writePlantSettings(dir.path(), programm, portEntry);
+        wired = std::make_unique<bench::PlantProgram>(dir, nullptr);
+    }
     if (!wired) return 2;
 
     Program& program = wired->program;

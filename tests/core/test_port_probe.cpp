@@ -196,6 +196,21 @@ TEST_P(ProbeNote, NamesTheMendableRefusals) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProbeNote, ::testing::ValuesIn(kNoteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The simulation is tried as any port; a gateway is listed untried, as opening it would connect to it;
+// a bad entry is never tried and the note names it with what is wrong, on every system.
+TEST_F(PortProbe, MappedEntriesAreListedAndBadOnesNamed) {
+    settings.SerialDevices = {{2, "simulation:30"}, {4, "tcp:127.0.0.1:4001"}, {6, "tcp:"}, {7, "simulation:x"}};
+    present({2});
+    catalogue.facts[2] = {.kind = PortKind::Simulation, .device = "simulation:30", .description = "Simulierte Anlage"};
+    const ProbeResult r = probe();
+    EXPECT_EQ(numbers(r), (std::vector<int>{2, 4}));
+    EXPECT_EQ(com.opens, 1);
+    EXPECT_EQ(r.note, "COM6 (tcp:): Portnummer fehlt (tcp:RECHNER:PORT, etwa tcp:127.0.0.1:4001).\n"
+                      "COM7 (simulation:x): Geschwindigkeit \x84x\x93 ist nicht eine Zahl von 0,001 bis 100000 (etwa "
+                      "simulation:30).");
+    EXPECT_EQ(portLine(r.ports[0]), "COM2 \x96 Simulierte Anlage");
+}
+
 TEST_F(PortProbe, FindsTheListedEntryAPortTextNames) {
     present({3, 12});
     const ProbeResult r = probe();
@@ -238,6 +253,12 @@ TEST(PortProbeTexts, EntryAndDeviceLine) {
               "Ger\xE4t: /dev/ttyUSB0 \x96 FT232R USB UART (FTDI)");
     EXPECT_EQ(deviceLine({.device = "/dev/ttyACM0", .manufacturer = "Arduino"}), "Ger\xE4t: /dev/ttyACM0 (Arduino)");
     EXPECT_EQ(deviceLine({.device = "/dev/ttyUSB1", .description = "CP2102"}), "Ger\xE4t: /dev/ttyUSB1 \x96 CP2102");
+    // A device's line is its device line; the simulation's and a gateway's say what they are.
+    EXPECT_EQ(portLine({3, {.device = "/dev/ttyS2"}}), "Ger\xE4t: /dev/ttyS2");
+    EXPECT_EQ(
+        portLine(
+            {10, {.kind = PortKind::Gateway, .device = "tcp:127.0.0.1:4001", .description = "Gateway 127.0.0.1:4001"}}),
+        "COM10 \x96 Gateway 127.0.0.1:4001");
 }
 
 }  // namespace

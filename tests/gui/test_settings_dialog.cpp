@@ -27,6 +27,7 @@
 #include "gui/toolkit/Cp1252.h"
 #include "gui/toolkit/MessageBox.h"
 #include "app/Program.h"
+#include "gui/toolkit/ProgramPort.h"
 #include "gui/toolkit/QtSerialPort.h"
 
 using namespace vemro;
@@ -573,6 +574,42 @@ private slots:
         // The long temporary path may be shortened in the middle; its end and the tooltip show all of it.
         QVERIFY2(line->text().endsWith(markup), qPrintable(line->text()));
         QCOMPARE(shownToolTip(line->toolTip()), shown);
+    }
+
+    // The simulation and a gateway are listed with what they are, on Com as the program has it; a bad
+    // entry is left out and the note names it with what is wrong.
+    void mappedEntriesSayWhatTheyAre() {
+        loadSettings({1});
+        port_.reset();
+        ui::ProgramPort com;
+        LoadSettings(settings_, com);
+        settings_.SerialDevices[2] = "simulation:30";
+        settings_.SerialDevices[3] = "tcp:127.0.0.1:4001";
+        settings_.SerialDevices[4] = "tcp:";
+        settings_.SerialDevices[5] = "simulation:0";
+        com.configure(ui::portSetupFrom(settings_));
+        port_ = std::make_unique<SharedPort>(com);
+        auto dialog = openDialog();
+        auto* list = control<QComboBox>(dialog.get(), "cmb_comports");
+        QCOMPARE(entries(list), QStringList({"COM1", "COM2", "COM3"}));
+        QCOMPARE(shownToolTip(list->itemData(0, Qt::ToolTipRole).toString()), deviceLine(ptys_[1]->path()));
+        QCOMPARE(shownToolTip(list->itemData(1, Qt::ToolTipRole).toString()),
+                 QString::fromUtf8("COM2 \u2013 Simulierte Anlage, 30-fach"));
+        QCOMPARE(shownToolTip(list->itemData(2, Qt::ToolTipRole).toString()),
+                 QString::fromUtf8("COM3 \u2013 Gateway 127.0.0.1:4001"));
+        list->setCurrentIndex(1);
+        QCOMPARE(control<QLabel>(dialog.get(), "lbl_geraet")->text(),
+                 QString::fromUtf8("COM2 \u2013 Simulierte Anlage, 30-fach"));
+        auto* note = control<QLabel>(dialog.get(), "lbl_hinweis");
+        QVERIFY(note->isVisible());
+        const QStringList lines = note->text().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("COM4 (tcp:): Portnummer fehlt")), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(QString::fromUtf8("COM5 (simulation:0): Geschwindigkeit \u201E0\u201C")),
+                 qPrintable(lines[1]));
+        QVERIFY(shown_.empty());
+        dialog.reset();
+        port_.reset();
     }
 
     // With the main window's own interval setter: 0 stops the ticks of a running refresh, which stays

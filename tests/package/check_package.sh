@@ -10,7 +10,7 @@ cpack=$1 build=$2 version=$3
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for tool in dpkg-deb dpkg-shlibdeps file objdump desktop-file-validate appstreamcli lintian Xvfb xdotool xwininfo xprop; do
+for tool in dpkg-deb dpkg-shlibdeps file objdump desktop-file-validate appstreamcli lintian Xvfb xdotool xwininfo xprop import; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps.sh installs it)"
 done
 
@@ -147,4 +147,41 @@ DISPLAY=$display xwininfo -id "$main" | grep -q 'Map State: IsViewable' || fail 
 settings=$home/.config/vemro-control/Einstellungen.ini
 cmp -s "$seed" "$settings" || fail "${settings#"$home/"} is not a copy of the seed"
 kill -0 "$program" 2>/dev/null || fail "vemro-control ended after showing its main window"
-echo "package: $(basename "$deb") $(stat -c %s "$deb") bytes, main window $main shown, settings seeded"
+
+echo "== the simulated plant of the seed"
+# The seed maps one COM number to the simulation: chosen in "Einstellungen" (typed into the port
+# field, then Tab to OK and Space) and refreshing switched on ("Hardware" -> "Aktualisieren"), the
+# tank's and the room's value labels show text, with no other step.
+simulation=$(sed -n 's/^COM\([0-9]*\)=simulation.*/\1/p' "$seed" | head -n 1)
+[ -n "$simulation" ] || fail "the seed maps no COM number to the simulation"
+x() { DISPLAY=$display "$@"; }
+x xdotool windowfocus --sync "$main" key --delay 30 alt+e
+dialog=""
+for _ in $(seq 100); do
+  dialog=$(x xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
+  sleep 0.2
+done
+[ -n "$dialog" ] || fail "\"Einstellungen\" did not open"
+# shellcheck disable=SC2046
+x xdotool windowfocus --sync "$dialog" key --delay 30 ctrl+a $(grep -o . <<<"COM$simulation") Tab Tab Tab space
+for _ in $(seq 50); do x xdotool search --onlyvisible --name '^Einstellungen$' >/dev/null 2>&1 || break; sleep 0.2; done
+x xdotool windowfocus --sync "$main" key --delay 30 alt+h a
+# Dark pixels in a value label (panel + label, in twips at 15 a pixel, below the menu bar).
+dark() {
+  local height y
+  height=$(x xwininfo -id "$main" | sed -n 's/^  Height: //p')
+  y=$((height - 4695 / 15 + $2 / 15))
+  x import -window "$main" -crop "$(($3 / 15))x$((255 / 15))+$(($1 / 15))+$y" -depth 8 txt:- 2>/dev/null |
+    awk -F'[(,)]' 'NR > 1 && $3 < 90 && $4 < 90 && $5 < 90 { n++ } END { print n + 0 }'
+}
+shown=no
+for _ in $(seq 150); do
+  if [ "$(dark $((5040 + 1080)) $((2280 + 600)) 495)" -gt 0 ] && [ "$(dark $((9240 + 1440)) $((960 + 720)) 1215)" -gt 0 ]; then
+    shown=yes
+    break
+  fi
+  sleep 0.2
+done
+[ "$shown" = yes ] || fail "no values on the screen 30 s after choosing COM$simulation and switching refreshing on"
+kill -0 "$program" 2>/dev/null || fail "vemro-control ended while refreshing from the simulation"
+echo "package: $(basename "$deb") $(stat -c %s "$deb") bytes, main window $main shown, settings seeded, values from the simulation on COM$simulation"
