@@ -10,6 +10,7 @@
 #include "core/config/RefreshInterval.h"
 
 #include "gui/toolkit/Cp1252.h"
+#include "gui/toolkit/SocketSend.h"
 
 namespace vemro::ui {
 
@@ -141,6 +142,19 @@ bool TcpGatewayPort::isOpen() const {
 PortError TcpGatewayPort::write(std::string_view bytes) {
     if (settleGone()) return PortError::DeviceGone;
     if (!isOpen()) return PortError::NotOpen;
+    // Straight to the system while nothing waits in the socket's own buffer: the bytes leave at once,
+    // and no notifier wakes the wait that follows only to learn that they have. What the system cannot
+    // take now goes through the socket's buffer, behind them.
+    if (socket_.bytesToWrite() == 0) {
+        const SendOutcome outcome = sendNow(socket_.socketDescriptor(), bytes);
+        if (outcome.broken) {
+            gone_ = true;
+            settleGone();
+            return PortError::DeviceGone;
+        }
+        bytes.remove_prefix(outcome.sent);
+        if (bytes.empty()) return PortError::None;
+    }
     const auto size = static_cast<qint64>(bytes.size());
     // flush() hands the bytes to the system at once without waiting for them to leave, so the pacing
     // of the waits that follow is the pacing on the line.
