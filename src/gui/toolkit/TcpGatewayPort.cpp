@@ -43,10 +43,10 @@ std::chrono::milliseconds gatewayConnectTimeout(std::int16_t refreshSeconds) {
 
 TcpGatewayPort::TcpGatewayPort(std::string host, std::uint16_t port,
                                std::function<std::chrono::milliseconds()> connectTimeout)
-    : host_(std::move(host)), port_(port), connectTimeout_(connectTimeout) {
+    : host_(std::move(host)), port_(port), connectTimeout_(std::move(connectTimeout)) {
     // Only flags here: the news arrives inside the socket's own notifier, which must not see the socket
-    // closed under it. The next operation ends the connection.
-    // A look for input that found none reports a time-out, which is no loss of the connection.
+    // closed under it. The next operation ends the connection. A look for input that found none
+    // reports a time-out, which is no loss of the connection.
     QObject::connect(&socket_, &QAbstractSocket::errorOccurred, &socket_, [this](QAbstractSocket::SocketError error) {
         if (established_ && error != QAbstractSocket::SocketTimeoutError) gone_ = true;
     });
@@ -130,7 +130,7 @@ PortError TcpGatewayPort::close() {
     const bool wasOpen = established_ || gone_;
     established_ = false;
     gone_ = false;
-    // Every write was handed to the system at once, so nothing is left to send.
+    // At once: what the system had no room for yet goes with the connection.
     if (socket_.state() != QAbstractSocket::UnconnectedState) socket_.abort();
     return wasOpen ? PortError::None : PortError::NotOpen;
 }
