@@ -12,6 +12,7 @@ vemro_packages=(
   dpkg-dev file desktop-file-utils appstream lintian imagemagick xdotool x11-utils xclip python3
   g++-mingw-w64-x86-64-posix wine64 locales
   clang-format
+  ser2net socat
 )
 
 vemro_missing=()

@@ -49,7 +49,7 @@ names = archive.namelist()
 top = names[0].split("/")[0]
 problems = []
 for name in ["vemro-control.exe", "Einstellungen.ini", "LIESMICH.txt", "LICENSE.txt", "Qt6Core.dll",
-             "Qt6Gui.dll", "Qt6Widgets.dll", "Qt6PrintSupport.dll", "libstdc++-6.dll", "libgcc_s_seh-1.dll",
+             "Qt6Gui.dll", "Qt6Widgets.dll", "Qt6Network.dll", "Qt6PrintSupport.dll", "libstdc++-6.dll", "libgcc_s_seh-1.dll",
              "libwinpthread-1.dll", "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll"]:
     if f"{top}/{name}" not in names:
         problems.append(f"no {name}")

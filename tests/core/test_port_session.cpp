@@ -1,6 +1,10 @@
 // Port sessions: one holder at a time, closed on every path, a failed open closes nobody's port.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 #include "core/bus/PortSession.h"
 #include "support/Fakes.h"
 
@@ -82,6 +86,48 @@ TEST_F(PortSessionTest, MovedSessionClosesOnceAndExplicitCloseIsFinal) {
     EXPECT_FALSE(com.isOpen());
     EXPECT_EQ(com.closes, 1);
     EXPECT_TRUE(shared.open(1));
+}
+
+// A port whose opening handles events, as a gateway's connection does: `during` runs inside open().
+class WaitingOpenPort : public ScriptedPort {
+public:
+    using ScriptedPort::ScriptedPort;
+    std::function<void()> during;
+    PortError open() override {
+        // Once: an opening tried meanwhile must not reach the port at all.
+        if (const auto events = std::exchange(during, nullptr)) events();
+        return ScriptedPort::open();
+    }
+};
+
+// What runs in those events (a dialog's reading, the settings dialog's probe) finds the port taken and
+// waits; it learns that the port is free when the session closes, or at once when the opening failed.
+TEST(PortSessionOpeningTest, AnOpeningThatWaitsHoldsThePort) {
+    for (const PortError outcome : {PortError::None, PortError::NoDevice}) {
+        SCOPED_TRACE(static_cast<int>(outcome));
+        CountingPump pump;
+        WaitingOpenPort com{pump};
+        SharedPort shared{com};
+        com.openError = outcome;
+        bool heldMeanwhile = false;
+        PortError second = PortError::None;
+        int released = 0;
+        std::optional<SharedPort::Wait> wait;
+        com.during = [&] {
+            heldMeanwhile = shared.held();
+            second = shared.open(2).error();
+            wait.emplace(shared, [&released] { ++released; });
+        };
+        PortSession session = shared.open(1);
+        EXPECT_TRUE(heldMeanwhile);
+        EXPECT_EQ(second, PortError::AlreadyOpen);
+        EXPECT_EQ(com.commPort(), 1);
+        EXPECT_EQ(static_cast<bool>(session), outcome == PortError::None);
+        EXPECT_EQ(released, outcome == PortError::None ? 0 : 1);
+        session.close();
+        EXPECT_EQ(released, 1);
+        EXPECT_FALSE(shared.held());
+    }
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ void PortSession::close() {
 
 PortSession SharedPort::open(std::int16_t comPortNumber, bool resetReadLength) {
     if (held_) return PortSession(nullptr, PortError::AlreadyOpen);
+    // Held while it opens as well: an opening that waits (a gateway's connection) handles events, and
+    // what runs in them finds the port taken, as during an exchange.
+    held_ = true;
     ErrorState errors;
     errors.note(com_.setCommPort(comPortNumber));
     if (resetReadLength) errors.note(com_.setInputLen(0));
@@ -37,9 +40,10 @@ PortSession SharedPort::open(std::int16_t comPortNumber, bool resetReadLength) {
     if (errors.failed()) {
         // An open that half-succeeded must not leave the port open for nobody.
         if (errors.first() != PortError::AlreadyOpen && com_.isOpen()) closeRegardless(com_);
+        // A user that began to wait meanwhile learns that the port is free.
+        release();
         return PortSession(nullptr, errors.first());
     }
-    held_ = true;
     return PortSession(this, PortError::None);
 }
 

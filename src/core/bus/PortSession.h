@@ -91,7 +91,7 @@ public:
     // The port use pattern: clear the error state, select `comPortNumber`, optionally set the read
     // length to 0 (the polling cycle), open. Fails without touching the port when a session holds it.
     PortSession open(std::int16_t comPortNumber, bool resetReadLength = false);
-    // True while a session holds the port.
+    // True while a session holds the port or is being opened.
     bool held() const { return held_; }
     // The bare port object, for applying line parameters and for the port probe; never for exchanges.
     SerialPort& com() { return com_; }

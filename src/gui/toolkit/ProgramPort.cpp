@@ -4,6 +4,7 @@
 #include "core/bus/UnopenablePort.h"
 #include "gui/toolkit/DevicePort.h"
 #include "gui/toolkit/QtSimulatedPort.h"
+#include "gui/toolkit/TcpGatewayPort.h"
 
 namespace vemro::ui {
 
@@ -32,7 +33,7 @@ std::string addressOf(const std::string& prefix) {
 
 PortSetup portSetupFrom(const Settings& settings) {
     return {settings.SerialDevices, settings.SettingsDir, addressOf(settings.HeaterPrefix),
-            addressOf(settings.ControllerPrefix)};
+            addressOf(settings.ControllerPrefix), [&settings] { return settings.RefreshSeconds; }};
 }
 
 std::unique_ptr<SerialPort> makePort(const PortEntry& entry, const PortSetup& setup) {
@@ -41,8 +42,9 @@ std::unique_ptr<SerialPort> makePort(const PortEntry& entry, const PortSetup& se
         case PortKind::Simulation:
             return std::make_unique<QtSimulatedPort>(
                 modsim::SimulationSetup{setup.heaterAddress, setup.controllerAddress, entry.speed});
-        // A gateway is not reachable from this build: it opens as a device that is not there.
-        case PortKind::Gateway: return std::make_unique<UnopenablePort>(PortError::NoDevice);
+        case PortKind::Gateway:
+            return std::make_unique<TcpGatewayPort>(
+                entry.host, entry.port, [seconds = setup.refreshSeconds] { return gatewayConnectTimeout(seconds()); });
         case PortKind::Invalid: break;
     }
     // A bad entry names no port: opening fails as for a device that does not exist.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,15 +17,18 @@
 namespace vemro::ui {
 
 // What a port needs to know beyond its entry: the section "Schnittstellen" with the folder its relative
-// paths start from, and the modules' addresses, to which the simulated plant answers.
+// paths start from, the modules' addresses, to which the simulated plant answers, and the polling
+// interval as it stands, which bounds a gateway's connection time.
 struct PortSetup {
     DeviceMap map;
     std::string baseDir;
     std::string heaterAddress = "1";
     std::string controllerAddress = "2";
+    std::function<std::int16_t()> refreshSeconds = [] { return std::int16_t{0}; };
 };
 
-// The setup of the settings as loaded.
+// The setup of the settings as loaded; the interval is read from `settings` whenever a gateway
+// connects, so `settings` must outlive every port made with the setup.
 PortSetup portSetupFrom(const Settings& settings);
 
 // The port object for one entry: the system's serial device port, the simulated plant, a gateway, or
