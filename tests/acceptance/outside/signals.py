@@ -16,6 +16,8 @@ HEATER_TAGS = ("gluehzeit", "zuendzeit", "zuendstufe", "zuendtemp", "brennstufe"
 TYPED = "4"
 # Each answer of the plant this late makes a sending pass last seconds: a request lands inside it.
 LATE_MS = 300
+# The height in twips of the module dialogs' row of snapshot buttons, between the frames and OK.
+SNAPSHOT_ROW = 480
 # Liveness, not speed: the end may wait for a pass of nine fields at LATE_MS each on a loaded machine.
 END_BOUND = 30
 NEW_INTERVAL = "3"
@@ -84,7 +86,8 @@ def start_heater_pass(rig):
     for _ in HEATER_TAGS:
         rig.keys(dialog["id"], "ctrl+a", TYPED, "Tab")
     h = dialog["height"]
-    rig.click(dialog["id"], (120 + 735 // 2) // TWIPS, h - (5415 - 4200 - 255 // 2) // TWIPS)  # "Start"
+    # "Start" lies above the row of the snapshot buttons, which adds SNAPSHOT_ROW below it.
+    rig.click(dialog["id"], (120 + 735 // 2) // TWIPS, h - (5415 + SNAPSHOT_ROW - 4200 - 255 // 2) // TWIPS)
     t = rig.transcript
     t.read()
     begin = len(t.events)
