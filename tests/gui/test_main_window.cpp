@@ -305,7 +305,9 @@ private slots:
         QCOMPARE(names({bar[2], bar[3]}), QStringList({"mnu_einstellungen=&Einstellungen", "mnu_info=&Info"}));
         QVERIFY(!bar[2]->menu() && !bar[3]->menu());
         QCOMPARE(names(bar[0]->menu()->actions()),
-                 QStringList({"mnu_temperaturverlauf=&Temperaturverlauf", "mnu_trennlinie1=", "mnu_beenden=&Beenden"}));
+                 QStringList({"mnu_temperaturverlauf=&Temperaturverlauf",
+                              QStringLiteral("mnu_verlaufoeffnen=&Verlauf \u00f6ffnen\u2026"),
+                              "mnu_trennlinie1=", "mnu_beenden=&Beenden"}));
         QCOMPARE(names(bar[1]->menu()->actions()),
                  QStringList({"mnu_regler=&Regler", "mnu_heizungssteuerung=&Heizungsteuerung", "mnu_speicher=&Speicher",
                               "mnu_trennlinie2=", "mnu_aktualisieren=&Aktualisieren"}));

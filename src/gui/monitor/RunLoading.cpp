@@ -1,0 +1,62 @@
+// RunLoading: readLogs on a worker thread, its progress and result carried back to the window thread.
+#include "gui/monitor/RunLoading.h"
+
+#include <QProgressDialog>
+#include <filesystem>
+#include <vector>
+
+namespace vemro {
+
+namespace {
+
+constexpr int kProgressSteps = 1000;
+constexpr int kShowProgressAfterMs = 500;
+
+}  // namespace
+
+RunLoading::RunLoading(const QStringList& files, QWidget* over, std::function<void(LogReadResult&)> done)
+    : done_(std::move(done)) {
+    box_ = new QProgressDialog(QStringLiteral("Verlauf wird gelesen \u2026"), QStringLiteral("Abbrechen"), 0,
+                               kProgressSteps, over);
+    box_->setWindowTitle(QStringLiteral("Verlauf \u00f6ffnen"));
+    box_->setAttribute(Qt::WA_DeleteOnClose);
+    box_->setMinimumDuration(kShowProgressAfterMs);
+    box_->setAutoClose(false);
+    box_->setAutoReset(false);
+    box_->setValue(0);
+    connect(box_, &QProgressDialog::canceled, this, [this] { cancel_ = true; });
+
+    std::vector<std::filesystem::path> paths;
+    for (const QString& file : files) paths.emplace_back(file.toStdU16String());
+    thread_ = std::thread([this, paths = std::move(paths)] {
+        LogReadOptions options;
+        options.cancel = &cancel_;
+        options.progress = [this](std::uint64_t done, std::uint64_t total) {
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { progress(done, total); }, Qt::QueuedConnection);
+        };
+        auto result = std::make_shared<LogReadResult>(readLogs(paths, options));
+        QMetaObject::invokeMethod(
+            this, [this, result] { complete(result); }, Qt::QueuedConnection);
+    });
+}
+
+RunLoading::~RunLoading() {
+    cancel_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (box_) box_->close();
+}
+
+void RunLoading::progress(std::uint64_t done, std::uint64_t total) {
+    if (!box_ || total == 0) return;
+    box_->setValue(static_cast<int>(done * kProgressSteps / total));
+}
+
+void RunLoading::complete(std::shared_ptr<LogReadResult> result) {
+    if (thread_.joinable()) thread_.join();
+    finished_ = true;
+    if (box_) box_->close();
+    done_(*result);
+}
+
+}  // namespace vemro
