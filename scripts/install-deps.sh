@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Sourced by run.sh and test.sh; uses sudo only when not root.
+# Sourced by run.sh and test.sh; uses sudo only when not root. python3-pandas is bench_log_open's yardstick.
 set -euo pipefail
 
 vemro_packages=(
@@ -12,6 +12,7 @@ vemro_packages=(
   dpkg-dev file desktop-file-utils appstream lintian imagemagick xdotool x11-utils xclip python3
   g++-mingw-w64-x86-64-posix wine64 locales
   clang-format
+  python3-pandas
 )
 
 vemro_missing=()

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bus/PortSession.h"
+#include "core/monitor/LogTime.h"
 #include "core/monitor/PollingCycle.h"
 #include "support/FailingWriter.h"
 #include "support/Fakes.h"
@@ -429,6 +430,14 @@ TEST_F(PollingCycleTest, ADeletedLogWhoseFolderCannotBeMadeAgainIsTriedInEveryCy
     cycle->run();
     EXPECT_EQ(readBytes(log.path), std::string(kHeaderLine) + "21;65;48\r\n");
     EXPECT_EQ(window.messages.size(), 3u);
+}
+
+TEST_F(PollingCycleTest, WithLogZeitEveryRowStartsWithItsLocalTime) {
+    settings.LoggingEnabled = true;
+    settings.LogTimeColumn = true;
+    cycle->run();
+    EXPECT_EQ(readBytes(log.path),
+              "Zeit;" + std::string(kHeaderLine) + logTimeText(localDateTime(clock.epochSeconds)) + ";21;65;48\r\n");
 }
 
 TEST_F(PollingCycleTest, LoggingSwitchedOffWhileALogIsOpenKeepsWritingRows) {

@@ -64,6 +64,7 @@ TEST_F(SettingsFile, AppliesTheLineParametersAndZeroValuesWithoutAFile) {
     EXPECT_TRUE(s.LogDirectory.empty());
     EXPECT_TRUE(s.SchoolWebAddress.empty());
     EXPECT_TRUE(s.SerialDevices.empty());
+    EXPECT_FALSE(s.LogTimeColumn);
     EXPECT_EQ(settingsFilePath(s), test::folderText(dir.path() / kFile));
 }
 
@@ -151,6 +152,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"QuantumZero", "1", "1", "False", "0", 1, 1, false, kDefaultPumpQuantumUs},
                       ProgramCase{"QuantumNegative", "1", "1", "False", "-5", 1, 1, false, kDefaultPumpQuantumUs}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only "1" adds the column: every other value leaves the log's columns as they are.
+TEST_F(SettingsFile, LogZeitIsOnOnlyForOne) {
+    for (const auto& [text, on] : {std::pair{"1", true}, std::pair{" 1 ", true}, std::pair{"0", false},
+                                   std::pair{"True", false}, std::pair{"ja", false}, std::pair{"", false}}) {
+        load((std::string("[Programm]\r\nLogZeit=") + text + "\r\n").c_str());
+        EXPECT_EQ(s.LogTimeColumn, on) << '"' << text << '"';
+    }
+}
 
 TEST_F(SettingsFile, ValuesEndAtANulByteWhenLoadedAndAreSavedSo) {
     dir.write(kFile, "[Programm]\r\nCOMPort=1\0junk\r\nAkInterval=5\0\r\nLogging=True\0x\r\n"s);

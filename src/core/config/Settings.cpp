@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/base/Blanks.h"
 #include "core/config/Conversions.h"
 #include "core/config/ProfileFile.h"
 
@@ -64,6 +65,7 @@ void LoadSettings(Settings& s, SerialPort& com) {
     s.LogDirectory = file.value("Programm", "LogVerzeichnis");
     s.SchoolWebAddress = file.value("Programm", "Webadresse");
     s.SerialDevices = readSerialDevices(file);
+    s.LogTimeColumn = trimBlanks(file.value("Programm", "LogZeit")) == "1";
 }
 
 void LoadSerialDevices(Settings& s) {

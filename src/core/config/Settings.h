@@ -34,6 +34,9 @@ struct Settings {
     std::string LogDirectory;                   // "Programm"/"LogVerzeichnis"; empty = the default
     std::string SchoolWebAddress;               // "Programm"/"Webadresse"; empty = the default
     DeviceMap SerialDevices;                    // "Schnittstellen"/"COM1".."COM16", empty ones too
+    // "Programm"/"LogZeit": 1 gives the log a first column "Zeit" with each row's local time; any other
+    // value or none keeps the log's columns as they are.
+    bool LogTimeColumn = false;
 };
 
 // The full path of the settings file: SettingsDir + "/" + SettingsBaseName + ".ini".

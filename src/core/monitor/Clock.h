@@ -24,6 +24,9 @@ public:
     virtual std::int64_t seconds() const = 0;
 };
 
+// The local date and time of `seconds` since 1970-01-01 00:00 UTC.
+LocalDateTime localDateTime(std::int64_t seconds);
+
 // The system clock in the local time zone.
 class SystemClock : public Clock {
 public:

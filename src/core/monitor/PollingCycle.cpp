@@ -124,6 +124,7 @@ void PollingCycle::portFailed() {
 void PollingCycle::writeLog(const Sample& sample) {
     // A log whose file was lost goes on in a new file whether or not logging is still switched on:
     // until then its rows went on as well. Its loss was reported once, by the row that found it.
+    if (!log_.open) log_.timeColumn = settings_.LogTimeColumn;
     if (log_.lost) {
         if (!RenewLog(log_, logDirectory_, clock_)) logStartFailed();
     } else if (settings_.LoggingEnabled && !log_.open && !StartLog(log_, logDirectory_, clock_)) {

@@ -12,6 +12,7 @@
 
 #include "core/config/NewFile.h"
 #include "core/monitor/LogFileSystem.h"
+#include "core/monitor/LogTime.h"
 
 namespace vemro {
 
@@ -20,13 +21,15 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kNameStem = "TempLog_";
 constexpr std::string_view kNameExtension = ".csv";
+constexpr std::string_view kTimeHeader = "Zeit";
 // How many names a start tries before it gives up on a folder full of logs of that second.
 constexpr int kMaxNameAttempts = 1000;
 
-// The fields of one line, separated by ";", and the line end.
+// The fields of one line, separated by ";", and the line end; `first` is the column "Zeit" or empty.
 template <typename Field>
-std::string logLine(const Field& field) {
+std::string logLine(std::string_view first, const Field& field) {
     std::string line;
+    if (!first.empty()) line.append(first).append(";");
     for (std::size_t i = 0; i < kSeriesCount; ++i) {
         if (i > 0) line.append(";");
         line.append(field(i));
@@ -73,6 +76,16 @@ std::string logFileName(const LocalDateTime& t) {
     return name;
 }
 
+std::string logHeaderLine(bool timeColumn) {
+    return logLine(timeColumn ? kTimeHeader : std::string_view(),
+                   [](std::size_t i) { return kMonitoredSeries[i].logHeader; });
+}
+
+std::string logRowLine(bool timeColumn, const Sample& sample) {
+    const std::string time = timeColumn ? logTimeText(localDateTime(sample.time)) : std::string();
+    return logLine(time, [&](std::size_t i) -> const std::string& { return sample.values[i].text; });
+}
+
 bool StartLog(LogState& log, const std::string& directory, const Clock& clock) {
     if (log.open) return false;
     LocalDateTime t = clock.now();
@@ -89,7 +102,7 @@ bool StartLog(LogState& log, const std::string& directory, const Clock& clock) {
         log.error = errno;
         return false;
     }
-    const std::string header = logLine([](std::size_t i) { return kMonitoredSeries[i].logHeader; });
+    const std::string header = logHeaderLine(log.timeColumn);
     if (const int error = writeLine(fd, header); error != 0) {
         // The file is ours alone and holds nothing; leave no empty log behind.
         (void)::close(fd);
@@ -106,7 +119,7 @@ bool StartLog(LogState& log, const std::string& directory, const Clock& clock) {
 
 bool AppendLog(LogState& log, const Sample& sample) {
     if (!log.open) return false;
-    const std::string row = logLine([&](std::size_t i) -> const std::string& { return sample.values[i].text; });
+    const std::string row = logRowLine(log.timeColumn, sample);
     if (writeLine(log.fd, row) != 0) return false;
     // Deleting or replacing an open file makes no write fail: only its path tells.
     if (!isFileAtPath(log.fd, log.path)) log.lost = true;
