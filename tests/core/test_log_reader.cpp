@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -49,19 +50,6 @@ std::string repeated(std::string_view text, std::size_t times) {
 }
 
 LogReadResult readOne(const fs::path& file, const LogReadOptions& options = {}) { return readLogs({file}, options); }
-
-// The run's rows as the hover shows them.
-std::vector<Texts> textsOf(const LogRun& run, std::vector<std::string>& store) {
-    store.clear();
-    store.reserve(run.rowCount() * kSeriesCount);
-    std::vector<Texts> rows;
-    for (std::size_t r = 0; r < run.rowCount(); ++r) {
-        Texts row{};
-        for (std::size_t s = 0; s < kSeriesCount; ++s) row[s] = store.emplace_back(run.text(r, s)).c_str();
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 struct FormCase {
     const char* name;
@@ -517,6 +505,28 @@ TEST(LogNames, TheZeitFieldTakesOneFormOnly) {
         EXPECT_FALSE(parseLogTime(text).has_value()) << text;
     }
 }
+
+#ifndef _WIN32
+// In Berlin the clock goes from 3:00 back to 2:00 on 2026-10-25: 2:30 happens at 0:30 and at 1:30 UTC.
+TEST(LogNames, ATimeOfTheRepeatedHourIsItsFirstMoment) {
+    const char* const before = std::getenv("TZ");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    const std::int64_t repeated = secondsOfLocalTime({2026, 10, 25, 2, 30, 0});
+    const std::int64_t summer = secondsOfLocalTime({2026, 10, 25, 1, 30, 0});
+    const std::int64_t winter = secondsOfLocalTime({2026, 10, 25, 3, 30, 0});
+    if (before != nullptr) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    EXPECT_EQ(repeated, 1'792'888'200);
+    EXPECT_EQ(summer, 1'792'888'200 - 3600);
+    EXPECT_EQ(winter, 1'792'888'200 + 2 * 3600);
+}
+#endif
 
 // With "LogZeit" the log's rows carry their local time first, and the reader takes it exactly.
 TEST(LogZeitColumn, TheLogWritesItAndTheReaderTakesItBack) {

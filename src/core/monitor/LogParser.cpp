@@ -137,11 +137,15 @@ LogParser::LogParser(LogRunBuilder& builder, std::size_t maxLineBytes)
 bool LogParser::feed(std::string_view bytes) {
     if (refused_) return false;
     // A file whose first kilobyte holds a control character is binary data, whatever its first line
-    // looks like ("\x89PNG"): said so when it holds no row.
+    // looks like ("\x89PNG"): said so when it is refused.
     if (sniffed_ < kSniffBytes) {
         const std::string_view start = bytes.substr(0, kSniffBytes - sniffed_);
         if (hasControl(start)) sawBinary_ = true;
         sniffed_ += start.size();
+    }
+    if (firstLineRefused_) {
+        settleFirstLine(false);
+        return !refused_;
     }
     std::size_t at = 0;
     if (skippingLong_) {
@@ -154,7 +158,7 @@ bool LogParser::feed(std::string_view bytes) {
         const std::size_t end = nl != nullptr ? static_cast<std::size_t>(nl - bytes.data()) : bytes.size();
         if (pending_.size() + end > maxLineBytes_) {
             ++lineNumber_;
-            overlongLine(pending_);
+            overlongLine();
             pending_.clear();
             if (nl == nullptr) skippingLong_ = true;
         } else {
@@ -164,7 +168,7 @@ bool LogParser::feed(std::string_view bytes) {
             line(pending_);
             pending_.clear();
         }
-        if (refused_ || nl == nullptr) return !refused_;
+        if (stopped() || nl == nullptr) return !refused_;
         at = end + 1;
     }
     while (at < bytes.size()) {
@@ -174,7 +178,7 @@ bool LogParser::feed(std::string_view bytes) {
         if (nl == nullptr) {
             if (rest > maxLineBytes_) {
                 ++lineNumber_;
-                overlongLine({start, rest});
+                overlongLine();
                 skippingLong_ = true;
             } else {
                 pending_.assign(start, rest);
@@ -184,17 +188,18 @@ bool LogParser::feed(std::string_view bytes) {
         const auto length = static_cast<std::size_t>(nl - start);
         ++lineNumber_;
         if (length > maxLineBytes_) {
-            overlongLine({start, length});
+            overlongLine();
         } else {
             line({start, length});
         }
-        if (refused_) return false;
+        if (stopped()) return !refused_;
         at += length + 1;
     }
     return !refused_;
 }
 
 bool LogParser::finish() {
+    if (firstLineRefused_) settleFirstLine(true);
     if (refused_) return false;
     if (!pending_.empty()) {
         // The program writes every row with its line end in one go: a line without one was cut off.
@@ -222,13 +227,23 @@ void LogParser::skip(std::string_view text) {
     if (!sawBinary_ && hasControl(text)) sawBinary_ = true;
 }
 
-void LogParser::overlongLine(std::string_view start) {
+void LogParser::refuseFirstLine(std::string text) {
+    firstLineRefused_ = true;
+    firstLineReason_ = std::move(text);
+    settleFirstLine(false);
+}
+
+void LogParser::settleFirstLine(bool atEnd) {
+    // The reason waits for the first kilobyte, however the bytes come in: binary data is named as such.
+    if (!refused_ && (atEnd || sniffed_ >= kSniffBytes)) {
+        refuse(sawBinary_ ? std::string(kBinaryReason) : firstLineReason_);
+    }
+}
+
+void LogParser::overlongLine() {
     // A file that starts with such a line is no log, and is not read on to find out.
     if (!started_) {
-        start = start.substr(0, maxLineBytes_);
-        if (lineNumber_ == 1 && start.starts_with(kBom)) start.remove_prefix(kBom.size());
-        refuse(hasControl(start) ? std::string(kBinaryReason)
-                                 : "Ihre erste Zeile ist l\xE4nger als " + std::to_string(maxLineBytes_) + " Zeichen.");
+        refuseFirstLine("Ihre erste Zeile ist l\xE4nger als " + std::to_string(maxLineBytes_) + " Zeichen.");
         return;
     }
     skip({});
@@ -299,7 +314,7 @@ void LogParser::firstLine(std::string_view text) {
         std::size_t count = fields_.size() - first;
         while (count > kSeriesCount && bareField(fields_[first + count - 1]).empty()) --count;
         if (count > kSeriesCount) {
-            refuse(sawBinary_ ? std::string(kBinaryReason) : unknown);
+            refuseFirstLine(unknown);
             return;
         }
         for (std::size_t s = 0; s < count; ++s) {
@@ -309,7 +324,7 @@ void LogParser::firstLine(std::string_view text) {
     }
     part.hasSeries = seen;
     if (timeColumn_) part.timeSource = LogTimeSource::Column;
-    if (!named && !row(text)) refuse(sawBinary_ ? std::string(kBinaryReason) : unknown);
+    if (!named && !row(text)) refuseFirstLine(unknown);
 }
 
 bool LogParser::fastRow(std::string_view text) {

@@ -32,7 +32,10 @@ private:
     enum : std::int8_t { kIgnored = -1, kTime = -2 };
 
     void line(std::string_view text);
-    void overlongLine(std::string_view start);
+    void overlongLine();
+    void refuseFirstLine(std::string text);
+    void settleFirstLine(bool atEnd);
+    bool stopped() const { return refused_ || firstLineRefused_; }
     void firstLine(std::string_view text);
     bool fastRow(std::string_view text);
     bool row(std::string_view text);
@@ -45,6 +48,9 @@ private:
     std::string pending_;  // the start of a line that the bytes so far have not ended
     bool skippingLong_ = false;
     bool refused_ = false;
+    // The first line is no log's; the reason is given once the first kilobyte is seen.
+    bool firstLineRefused_ = false;
+    std::string firstLineReason_;
     bool started_ = false;    // a line that is not empty has been seen
     bool sawBinary_ = false;  // a control character in the first kilobyte or in a skipped line
     std::size_t sniffed_ = 0;

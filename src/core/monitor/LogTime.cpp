@@ -11,6 +11,8 @@ namespace vemro {
 
 namespace {
 
+constexpr std::int64_t kHour = 3600;
+
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int daysInMonth(int year, int month) {
@@ -109,10 +111,16 @@ std::int64_t secondsOfLocalTime(const LocalDateTime& t) {
     tm.tm_hour = t.hour;
     tm.tm_min = t.minute;
     tm.tm_sec = t.second;
-    // Whether summer time applies is the zone's to say; in the hour that the clock repeats in autumn it
-    // takes one of the two.
+    // Whether summer time applies is the zone's to say. A time of the hour that the clock repeats in
+    // autumn stands for the first of its two moments, whichever of them the system picks.
     tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
+    const auto seconds = static_cast<std::int64_t>(std::mktime(&tm));
+    const LocalDateTime earlier = localDateTime(seconds - kHour);
+    if (earlier.year == t.year && earlier.month == t.month && earlier.day == t.day && earlier.hour == t.hour &&
+        earlier.minute == t.minute && earlier.second == t.second) {
+        return seconds - kHour;
+    }
+    return seconds;
 }
 
 std::int64_t LocalTimeConverter::seconds(const LocalDateTime& t) {
