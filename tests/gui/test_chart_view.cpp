@@ -167,8 +167,11 @@ private slots:
             QCOMPARE(plot->graph(i + 3)->pen().style(), Qt::DashLine);
             QCOMPARE(plot->graph(i)->pen().style(), Qt::SolidLine);
         }
-        QCOMPARE(plot->graph(0)->name(), QStringLiteral("Raum (vorher)"));
-        QCOMPARE(plot->graph(3)->name(), QStringLiteral("Raum (nachher)"));
+        // A legend row per run: its name, then its curves.
+        QCOMPARE(plot->legend->itemCount(), 8);
+        QCOMPARE(plot->legend->wrap(), 4);
+        QCOMPARE(plot->legend->item(1), plot->legend->itemWithPlottable(plot->graph(0)));
+        QCOMPARE(plot->legend->item(5), plot->legend->itemWithPlottable(plot->graph(3)));
         QCOMPARE(keysAndValues(plot->graph(3)), QStringList({"0:20", "2:20.5", "4:21", "6:21.5"}));
 
         const QString reading = v.readingText(4);
@@ -180,7 +183,7 @@ private slots:
 
         v.setComparison(nullptr, {}, {});
         QCOMPARE(plot->graphCount(), 3);
-        QCOMPARE(plot->graph(0)->name(), QStringLiteral("Raum"));
+        QCOMPARE(plot->legend->itemCount(), 3);
     }
 
     // A missing value and the start of another file break the line.

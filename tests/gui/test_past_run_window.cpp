@@ -132,8 +132,7 @@ private slots:
         QVERIFY(chart->view()->comparing());
         QCustomPlot* plot = chart->chart();
         QCOMPARE(plot->graphCount(), 6);
-        QCOMPARE(plot->graph(3)->name(), QStringLiteral("Raum (Temperaturverlauf)"));
-        QCOMPARE(plot->graph(0)->name(), QStringLiteral("Raum (TempLog_24.12.2026_18_0_0.csv)"));
+        QCOMPARE(plot->legend->itemCount(), 8);
         const std::int64_t now = QDateTime::currentSecsSinceEpoch();
         holder.addData({25, 65, 45}, now);
         holder.addData({26, 66, 46}, now + 2);

@@ -231,6 +231,30 @@ private:
     QString format_;
 };
 
+// A run's name in the legend, at the head of the row of its curves.
+class LegendText : public QCPAbstractLegendItem {
+public:
+    LegendText(QCPLegend* legend, const QString& text) : QCPAbstractLegendItem(legend), text_(text) {
+        QFont bold = mFont;
+        bold.setBold(true);
+        setFont(bold);
+    }
+
+protected:
+    void draw(QCPPainter* painter) override {
+        painter->setFont(mFont);
+        painter->setPen(QPen(mTextColor));
+        painter->drawText(mRect, Qt::AlignLeft | Qt::AlignVCenter, text_);
+    }
+    QSize minimumOuterSizeHint() const override {
+        const QSize text = QFontMetrics(mFont).size(0, text_);
+        return text + QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
+    }
+
+private:
+    QString text_;
+};
+
 // The lines of a reading as one line each of its parts, for the read-out below the plot.
 QString oneLine(const QString& reading) {
     QStringList blocks = reading.split(QStringLiteral("\n\n"));
@@ -385,6 +409,7 @@ void ChartView::dataChanged() {
     if (drawn()) scheduleReplot();
 }
 
+// With a compared run the legend has a row per run: its name, then its curves.
 void ChartView::setComparison(std::shared_ptr<const ChartSource> other, const QString& runName,
                               const QString& otherName) {
     for (QCPGraph*& graph : comparedGraphs_) {
@@ -392,15 +417,17 @@ void ChartView::setComparison(std::shared_ptr<const ChartSource> other, const QS
         graph = nullptr;
     }
     comparison_ = std::move(other);
-    runName_ = runName;
     comparisonName_ = otherName;
-    for (std::size_t i = 0; i < graphs_.size(); ++i) {
-        graphs_[i]->setName(comparison_ ? QStringLiteral("%1 (%2)").arg(seriesName(i), runName) : seriesName(i));
-    }
+    QCPLegend* legend = plot_->legend;
+    legend->clearItems();
+    legend->setWrap(static_cast<int>(comparison_ ? kSeriesCount + 1 : kSeriesCount));
+    if (comparison_) legend->addItem(new LegendText(legend, runName));
+    for (QCPGraph* graph : graphs_) graph->addToLegend(legend);
     if (comparison_) {
+        legend->addItem(new LegendText(legend, otherName));
         for (std::size_t i = 0; i < comparedGraphs_.size(); ++i) {
             QCPGraph* graph = plot_->addGraph();
-            graph->setName(QStringLiteral("%1 (%2)").arg(seriesName(i), otherName));
+            graph->setName(seriesName(i));
             graph->setPen(QPen(seriesColour(i), kThinPen, Qt::DashLine));
             graph->setLineStyle(QCPGraph::lsLine);
             graph->setAdaptiveSampling(false);

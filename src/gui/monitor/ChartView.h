@@ -126,7 +126,6 @@ private:
     std::optional<QPoint> pressedAt_;
     bool doubleClicking_ = false;
     std::optional<quint64> lastClick_;
-    QString runName_;
     QString comparisonName_;
     std::optional<FedView> fed_;
     QSharedPointer<QCPAxisTicker> sampleTicker_;
