@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+using namespace std::string_literals;
 
 constexpr char kHeader[] = "Raumtemperatur;Brennertemperatur;Kesseltemperatur\r\n";
 constexpr char kName[] = "TempLog_24.12.2026_18_0_0.csv";
@@ -198,10 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"HeaderWithoutLineEnd", "Raumtemperatur;Brennertemperatur;Kesseltemperatur", kNoRows},
                       RefusalCase{"OneRowCutOff", "21;65;48", kNoRows},
                       RefusalCase{"OnlyRowsThatAreNoNumbers", std::string(kHeader) + "a;b;c\r\n-;-;-\r\n", kNoRows},
-                      RefusalCase{"Picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 22), kBinary},
-                      RefusalCase{"BinaryAfterAHeader", std::string(kHeader) + std::string("\0\x01\x02\n\x03\x04\n", 7),
-                                  kBinary},
-                      RefusalCase{"Utf16", std::string("\xFF\xFER\0a\0u\0m\0\r\0\n\0", 16), kBinary},
+                      RefusalCase{"Picture", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10"s, kBinary},
+                      RefusalCase{"BinaryAfterAHeader", std::string(kHeader) + "\0\x01\x02\n\x03\x04\n"s, kBinary},
+                      RefusalCase{"Utf16", "\xFF\xFER\0a\0u\0m\0\r\0\n\0"s, kBinary},
                       RefusalCase{"UnknownHeader", "Datum;Wert\r\n1;2\r\n", kUnknownFirstLine},
                       RefusalCase{"MoreColumnsThanSeries", "1;2;3;4\r\n", kUnknownFirstLine},
                       RefusalCase{"HeaderOfOnlyATime", "Zeit\r\n2026-12-24 18:05:02\r\n", kUnknownFirstLine}),
