@@ -75,6 +75,9 @@ private slots:
                  QStringLiteral("Messung 0\n\u2248%1\nRaum: 20,5\nBrenner: 60\nSpeicher: 45,0").arg(shownTime(start)));
         QCOMPARE(chart->readingText(1), QStringLiteral("Messung 1\n\u2248%1\nRaum: 21\nBrenner: 61,5\nSpeicher: ")
                                             .arg(shownTime(start.addSecs(5))));
+        // "Abstand der Messungen…": the rows count at another interval from then on.
+        chart->setIntervalSeconds(60);
+        QVERIFY(chart->readingText(2).contains(shownTime(start.addSecs(120))));
         // Tenths as the log has them, and the tank's gap as a break in its line.
         QCustomPlot* plot = chart->chart();
         QCOMPARE(plot->graph(0)->data()->at(0)->value, 20.5);

@@ -28,6 +28,14 @@ PastRunChart::PastRunChart(LogRun run, int intervalSeconds)
     pyramid_.update();
 }
 
+void PastRunChart::setIntervalSeconds(int seconds) { interval_ = std::max(1, seconds); }
+
+bool PastRunChart::anyApproximateTime() const {
+    const auto& parts = run_.parts();
+    return std::any_of(parts.begin(), parts.end(),
+                       [](const LogPart& p) { return p.timeSource != LogTimeSource::Column; });
+}
+
 std::string PastRunChart::summary() const {
     std::string text = countText(run_.valuesRead()) + " Werte gelesen, ";
     const std::size_t skipped = run_.linesSkipped();

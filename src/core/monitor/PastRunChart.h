@@ -19,6 +19,11 @@ public:
 
     const LogRun& run() const { return run_; }
     int intervalSeconds() const { return interval_; }
+    // The interval that reckoned times count with from now on (at least 1 second).
+    void setIntervalSeconds(int seconds);
+
+    // True when some row's time is reckoned rather than its "Zeit".
+    bool anyApproximateTime() const;
 
     // What was read, for the window's status line (Windows-1252): the values read and the lines
     // skipped, with the first such line's number and, for a run of several files, its file's name.

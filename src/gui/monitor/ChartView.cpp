@@ -410,6 +410,12 @@ void ChartView::dataChanged() {
 }
 
 // With a compared run the legend has a row per run: its name, then its curves.
+void ChartView::timesChanged() {
+    fed_.reset();
+    showMeasurement();
+    if (drawn()) replotNow();
+}
+
 void ChartView::setComparison(std::shared_ptr<const ChartSource> other, const QString& runName,
                               const QString& otherName) {
     for (QCPGraph*& graph : comparedGraphs_) {

@@ -42,6 +42,9 @@ public:
     // The run gained samples: drawn at most every tenth of a second, and only while the view can be seen.
     void dataChanged();
 
+    // The run's times changed: the axis, the alignment of a compared run and the measurement follow.
+    void timesChanged();
+
     // Draws `other` over the run, aligned by the time since each run's start, dashed in the same colours;
     // the legend names both as `runName` and `otherName`. nullptr removes it.
     void setComparison(std::shared_ptr<const ChartSource> other, const QString& runName, const QString& otherName);

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
@@ -67,8 +68,8 @@ frmChart::frmChart(QWidget* parent, const Clock* clock)
     setUp(runName_);
 }
 
-frmChart::frmChart(std::shared_ptr<const PastRunChart> run, QWidget* parent)
-    : QWidget(parent, Qt::Window), run_(run), runName_(runNameOf(fileNames(run->run()))) {
+frmChart::frmChart(std::shared_ptr<PastRunChart> run, QWidget* parent)
+    : QWidget(parent, Qt::Window), past_(run), run_(run), runName_(runNameOf(fileNames(run->run()))) {
     setUp(fileNames(run->run()).join(QStringLiteral(", ")));
     view_->setStatus(ui::fromCp1252(run->summary()));
 }
@@ -110,8 +111,39 @@ void frmChart::addActions() {
     connect(save, &QAction::triggered, this, &frmChart::chooseImageFile);
     auto* separator = new QAction(this);
     separator->setSeparator(true);
+    QList<QAction*> own = {open, compare};
+    // Times reckoned from a start and an interval: the interval is the setting's unless the user knows
+    // better (the log may come from another machine or an older setting).
+    if (past_ && past_->anyApproximateTime()) {
+        auto* interval = new QAction(QStringLiteral("Abstand der Messungen\u2026"), this);
+        connect(interval, &QAction::triggered, this, &frmChart::chooseInterval);
+        own << interval;
+    }
+    own << separator << save;
     // The window's own entries stand before the plot's.
-    chart()->insertActions(chart()->actions().value(0), {open, compare, separator, save});
+    chart()->insertActions(chart()->actions().value(0), own);
+}
+
+void frmChart::setIntervalSeconds(int seconds) {
+    if (!past_) return;
+    past_->setIntervalSeconds(seconds);
+    view_->timesChanged();
+}
+
+// Without a nested event loop, as the file dialogs.
+void frmChart::chooseInterval() {
+    auto* dialog = new QInputDialog(this);
+    dialog->setWindowTitle(QStringLiteral("Abstand der Messungen"));
+    dialog->setLabelText(QStringLiteral("Sekunden zwischen zwei Zeilen ohne \u201eZeit\u201c:"));
+    dialog->setInputMode(QInputDialog::IntInput);
+    // A log may come from another program's setting: any whole number of seconds up to an hour.
+    dialog->setIntRange(1, 3600);
+    dialog->setIntValue(past_->intervalSeconds());
+    dialog->setOkButtonText(QStringLiteral("OK"));
+    dialog->setCancelButtonText(QStringLiteral("Abbrechen"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QInputDialog::intValueSelected, this, &frmChart::setIntervalSeconds);
+    dialog->open();
 }
 
 const ChartGrid& frmChart::grid() const { return live_ ? live_->grid() : kNoGrid; }

@@ -30,7 +30,11 @@ public:
     explicit frmChart(QWidget* parent = nullptr, const Clock* clock = nullptr);
 
     // A past run's window, titled with its files' names, its status line what was read and skipped.
-    explicit frmChart(std::shared_ptr<const PastRunChart> run, QWidget* parent = nullptr);
+    explicit frmChart(std::shared_ptr<PastRunChart> run, QWidget* parent = nullptr);
+
+    // A past run's rows without "Zeit" count from now on at `seconds` a row; the axis, the hover and a
+    // measurement follow.
+    void setIntervalSeconds(int seconds);
 
     // One sample of the live chart, a value per series taken at `time` (seconds since 1970 UTC), added as
     // the newest point of each series. Only for the live chart.
@@ -85,7 +89,10 @@ private:
     void addActions();
     void chooseImageFile();
 
+    void chooseInterval();
+
     std::shared_ptr<LiveChartData> live_;
+    std::shared_ptr<PastRunChart> past_;
     std::shared_ptr<const ChartSource> run_;
     QString runName_;
     ChartView* view_ = nullptr;
