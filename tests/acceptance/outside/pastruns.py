@@ -114,143 +114,128 @@ def past_window(rig, title):
     return window
 
 
-def from_menu(folder, program, modsim):
+def open_from_menu(rig, path, failures):
+    """"Programm" -> "Verlauf öffnen…", the path typed into the file dialog, Return."""
+    rig.keys(rig.main, "alt+p", "v")
+    dialog = rig.wait_window("Verlauf \u00f6ffnen", WINDOW_BOUND)
+    if not dialog:
+        raise CellFailure('"Verlauf öffnen…" showed no file dialog')
+    if not rig.of_kind("Temperaturverlauf"):
+        failures.append('"Verlauf öffnen…" did not show the chart "Temperaturverlauf"')
+    rig._run("xdotool", "windowfocus", str(dialog["id"]), "type", "--delay", "20", path)
+    rig.keys(dialog["id"], "Return")
+
+
+def run_cell(rig, body):
+    """Starts `rig`, runs body(rig, failures) and stops the rig on every path; returns the failures."""
+    failures = []
+    try:
+        rig.start()
+        body(rig, failures)
+    except CellFailure as e:
+        rig.screenshot("failed.png")
+        failures.append(str(e))
+    finally:
+        rig.stop()
+    return failures
+
+
+def recorded(folder, program, modsim, runs=1):
+    """The logs of `runs` recording runs, a second apart so that each log has a name of its own."""
+    logs = {}
+    for n in range(runs):
+        if n > 0:
+            time.sleep(1.1)
+        logs.update(record(folder, program, modsim))
+    return logs
+
+
+def on_recorded(runs, cell):
+    """A scenario that first records the logs of `runs` runs, then runs cell(folder, program, modsim, logs)."""
+    def scenario(folder, program, modsim):
+        try:
+            logs = recorded(folder, program, modsim, runs)
+        except CellFailure as e:
+            return [f"recording: {e}"]
+        return cell(folder, program, modsim, logs)
+    return scenario
+
+
+def from_menu(folder, program, modsim, logs):
     """"Programm" -> "Verlauf öffnen…" opens the chart and the file dialog; the path typed there opens the
     log in a window titled with its name, whose hover reads every row as the row has it."""
-    failures = []
-    try:
-        logs = record(folder, program, modsim)
-    except CellFailure as e:
-        return [f"recording: {e}"]
     name = next(iter(logs))
-    rig = Rig(folder, program, modsim, 1, before_program=lay_logs(logs))
-    try:
-        rig.start()
-        rig.keys(rig.main, "alt+p", "v")
-        dialog = rig.wait_window("Verlauf \u00f6ffnen", WINDOW_BOUND)
-        if not dialog:
-            raise CellFailure('"Verlauf öffnen…" showed no file dialog')
-        if not rig.of_kind("Temperaturverlauf"):
-            failures.append('"Verlauf öffnen…" did not show the chart "Temperaturverlauf"')
-        rig._run("xdotool", "windowfocus", str(dialog["id"]), "type", "--delay", "20", os.path.join(rig.bin, name))
-        rig.keys(dialog["id"], "Return")
-        window = past_window(rig, name)
-        judge_readings(readings(rig, window), rows_of(logs), failures)
-    except CellFailure as e:
-        rig.screenshot("failed.png")
-        failures.append(str(e))
-    finally:
-        rig.stop()
-    return failures
+
+    def body(rig, failures):
+        open_from_menu(rig, os.path.join(rig.bin, name), failures)
+        judge_readings(readings(rig, past_window(rig, name)), rows_of(logs), failures)
+
+    return run_cell(Rig(folder, program, modsim, 1, before_program=lay_logs(logs)), body)
 
 
-def from_command_line(folder, program, modsim):
+def from_command_line(folder, program, modsim, logs):
     """`vemro-control FILE` opens the log in its window once the main window is there."""
-    failures = []
-    try:
-        logs = record(folder, program, modsim)
-    except CellFailure as e:
-        return [f"recording: {e}"]
     name = next(iter(logs))
-    rig = Rig(folder, program, modsim, 1, before_program=lay_logs(logs), args=[os.path.join(folder, "bin", name)])
-    try:
-        rig.start()
-        window = past_window(rig, name)
-        judge_readings(readings(rig, window), rows_of(logs), failures)
+
+    def body(rig, failures):
+        judge_readings(readings(rig, past_window(rig, name)), rows_of(logs), failures)
         if rig.of_kind("Temperaturverlauf"):
             failures.append("opening from the command line showed the live chart too")
-    except CellFailure as e:
-        rig.screenshot("failed.png")
-        failures.append(str(e))
-    finally:
-        rig.stop()
-    return failures
+
+    path = os.path.join(folder, "bin", name)
+    return run_cell(Rig(folder, program, modsim, 1, before_program=lay_logs(logs), args=[path]), body)
 
 
-def join_two(folder, program, modsim):
+def join_two(folder, program, modsim, logs):
     """Two logs of two runs, named on the command line in the reverse order, open as one run in the order
     of their names' times, the second's rows after the first's."""
-    failures = []
-    try:
-        logs = record(folder, program, modsim)
-        # The next log is named by another second.
-        time.sleep(1.1)
-        logs.update(record(folder, program, modsim))
-    except CellFailure as e:
-        return [f"recording: {e}"]
     names = sorted(logs, key=started)
-    args = [os.path.join(folder, "bin", n) for n in reversed(names)]
-    rig = Rig(folder, program, modsim, 1, before_program=lay_logs(logs), args=args)
-    try:
-        rig.start()
-        window = past_window(rig, ", ".join(names))
-        seen = readings(rig, window)
+
+    def body(rig, failures):
+        seen = readings(rig, past_window(rig, ", ".join(names)))
         judge_readings(seen, rows_of(logs), failures)
         first = len(rows_of({names[0]: logs[names[0]]}))
         stamp = lambda sample: time.strptime(seen[sample][1], "%d.%m.%Y %H:%M:%S")  # noqa: E731
         if first in seen and first - 1 in seen and stamp(first) <= stamp(first - 1):
             failures.append(f"the second log's first row ({seen[first][1]}) is not after the first's last "
                             f"({seen[first - 1][1]})")
-    except CellFailure as e:
-        rig.screenshot("failed.png")
-        failures.append(str(e))
-    finally:
-        rig.stop()
-    return failures
+
+    args = [os.path.join(folder, "bin", n) for n in reversed(names)]
+    return run_cell(Rig(folder, program, modsim, 1, before_program=lay_logs(logs), args=args), body)
 
 
 # About 60 MB: a read that lasts several polling cycles.
 BIG_ROWS = 4_000_000
-
-
-def big_log():
-    """A large log of this program's form, under a name that is no TempLog_ (its rows go by its time)."""
-    row = "20,5;61,2;45,0\r\n".encode("cp1252")
-    return b"Raumtemperatur;Brennertemperatur;Kesseltemperatur\r\n" + row * BIG_ROWS
+BIG_NAME = "Aufzeichnung.csv"  # no TempLog_ name: its rows go by its time, and they are no log rows of the run
 
 
 def open_while_refreshing(folder, program, modsim):
     """While refreshing at 1 s with logging on, a large file is opened through the menu's file dialog and
     read; every completed cycle still has its row in the log."""
-    failures = []
-    big = "Aufzeichnung.csv"
+    row = "20,5;61,2;45,0\r\n".encode("cp1252")
+    big = {BIG_NAME: b"Raumtemperatur;Brennertemperatur;Kesseltemperatur\r\n" + row * BIG_ROWS}
 
-    def lay(rig):
-        with open(os.path.join(rig.bin, big), "wb") as f:
-            f.write(big_log())
-
-    rig = Rig(folder, program, modsim, 1, before_program=lay)
-    try:
-        rig.start()
+    def body(rig, failures):
         boxes = Boxes(rig)
         rig.keys(rig.main, "alt+h", "a")
         if not wait_until(rig.refreshing, 5):
             raise CellFailure("refreshing did not switch on")
         wait_cycles(rig, boxes, 2)
-        rig.keys(rig.main, "alt+p", "v")
-        dialog = rig.wait_window("Verlauf \u00f6ffnen", WINDOW_BOUND)
-        if not dialog:
-            raise CellFailure('"Verlauf öffnen…" showed no file dialog')
-        rig._run("xdotool", "windowfocus", str(dialog["id"]), "type", "--delay", "20", os.path.join(rig.bin, big))
-        rig.keys(dialog["id"], "Return")
-        past_window(rig, big)
+        open_from_menu(rig, os.path.join(rig.bin, BIG_NAME), failures)
+        past_window(rig, BIG_NAME)
         wait_cycles(rig, boxes, 3)
         quit_asked, _ = end_program(rig, boxes)
         on_disk = len(rig.log_rows())
         allowed, cycles = accounted_cycles(rig, quit_asked)
         if on_disk not in allowed:
             failures.append(f"{on_disk} rows in the log, {cycles} cycles completed in the transcript")
-    except CellFailure as e:
-        rig.screenshot("failed.png")
-        failures.append(str(e))
-    finally:
-        rig.stop()
-    return failures
+
+    return run_cell(Rig(folder, program, modsim, 1, before_program=lay_logs(big)), body)
 
 
 SCENARIOS = {
-    "from_menu": from_menu,
-    "from_command_line": from_command_line,
-    "join_two": join_two,
+    "from_menu": on_recorded(1, from_menu),
+    "from_command_line": on_recorded(1, from_command_line),
+    "join_two": on_recorded(2, join_two),
     "open_while_refreshing": open_while_refreshing,
 }
