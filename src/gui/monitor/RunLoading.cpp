@@ -14,7 +14,7 @@ constexpr int kShowProgressAfterMs = 500;
 
 }  // namespace
 
-RunLoading::RunLoading(const QStringList& files, QWidget* over, std::function<void(LogReadResult&)> done)
+RunLoading::RunLoading(const QStringList& files, int intervalSeconds, QWidget* over, std::function<void(Loaded&)> done)
     : done_(std::move(done)) {
     box_ = new QProgressDialog(QStringLiteral("Verlauf wird gelesen \u2026"), QStringLiteral("Abbrechen"), 0,
                                kProgressSteps, over);
@@ -28,16 +28,20 @@ RunLoading::RunLoading(const QStringList& files, QWidget* over, std::function<vo
 
     std::vector<std::filesystem::path> paths;
     for (const QString& file : files) paths.emplace_back(file.toStdU16String());
-    thread_ = std::thread([this, paths = std::move(paths)] {
+    thread_ = std::thread([this, intervalSeconds, paths = std::move(paths)] {
         LogReadOptions options;
         options.cancel = &cancel_;
         options.progress = [this](std::uint64_t done, std::uint64_t total) {
             QMetaObject::invokeMethod(
                 this, [this, done, total] { progress(done, total); }, Qt::QueuedConnection);
         };
-        auto result = std::make_shared<LogReadResult>(readLogs(paths, options));
+        auto loaded = std::make_shared<Loaded>();
+        loaded->result = readLogs(paths, options);
+        if (loaded->result.status == LogReadStatus::Ok) {
+            loaded->chart = std::make_shared<PastRunChart>(std::move(loaded->result.run), intervalSeconds);
+        }
         QMetaObject::invokeMethod(
-            this, [this, result] { complete(result); }, Qt::QueuedConnection);
+            this, [this, loaded] { complete(loaded); }, Qt::QueuedConnection);
     });
 }
 
@@ -52,11 +56,11 @@ void RunLoading::progress(std::uint64_t done, std::uint64_t total) {
     box_->setValue(static_cast<int>(done * kProgressSteps / total));
 }
 
-void RunLoading::complete(std::shared_ptr<LogReadResult> result) {
+void RunLoading::complete(std::shared_ptr<Loaded> loaded) {
     if (thread_.joinable()) thread_.join();
     finished_ = true;
     if (box_) box_->close();
-    done_(*result);
+    done_(*loaded);
 }
 
 }  // namespace vemro

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/monitor/LogReader.h"
+#include "core/monitor/PastRunChart.h"
 
 class QProgressDialog;
 class QWidget;
@@ -17,13 +18,21 @@ class QWidget;
 namespace vemro {
 
 // Reads on a thread of its own, so that polling, the live chart and every window go on while a large
-// file is read; the reading touches nothing but the files and its result, which it hands back to the
-// window thread. A reading that lasts longer than half a second shows a progress bar with "Abbrechen".
+// file is read; the thread touches nothing but the files and its result (the run and its chart's
+// extremes, built there too), which it hands back to the window thread. A reading that lasts longer than
+// half a second shows a progress bar with "Abbrechen".
 class RunLoading : public QObject {
     Q_OBJECT
 public:
-    // Starts reading `files`; `done` runs on the window thread with the result, also when cancelled.
-    RunLoading(const QStringList& files, QWidget* over, std::function<void(LogReadResult&)> done);
+    // What a reading gives: the result (its run moved into `chart` when it was read), and the run as a
+    // chart whose reckoned times count at the interval given.
+    struct Loaded {
+        LogReadResult result;
+        std::shared_ptr<PastRunChart> chart;
+    };
+
+    // Starts reading `files`; `done` runs on the window thread with what was loaded, also when cancelled.
+    RunLoading(const QStringList& files, int intervalSeconds, QWidget* over, std::function<void(Loaded&)> done);
     // Cancels a reading still running and waits for its thread.
     ~RunLoading() override;
 
@@ -31,10 +40,10 @@ public:
 
 private:
     void progress(std::uint64_t done, std::uint64_t total);
-    void complete(std::shared_ptr<LogReadResult> result);
+    void complete(std::shared_ptr<Loaded> loaded);
 
     std::atomic<bool> cancel_{false};
-    std::function<void(LogReadResult&)> done_;
+    std::function<void(Loaded&)> done_;
     QPointer<QProgressDialog> box_;
     std::thread thread_;
     bool finished_ = false;

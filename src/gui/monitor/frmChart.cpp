@@ -270,7 +270,8 @@ void ChartWindowHolder::read(const QStringList& files, QWidget* over,
     const int interval = intervalSeconds ? intervalSeconds() : 1;
     std::erase_if(loadings_, [](const auto& l) { return l->finished(); });
     auto* loading = new RunLoading(
-        files, over, [this, over = QPointer<QWidget>(over), interval, done = std::move(done)](LogReadResult& result) {
+        files, interval, over, [over = QPointer<QWidget>(over), done = std::move(done)](RunLoading::Loaded& loaded) {
+            const LogReadResult& result = loaded.result;
             if (result.status == LogReadStatus::Cancelled) return;
             if (result.status == LogReadStatus::Refused) {
                 const QString file =
@@ -278,7 +279,7 @@ void ChartWindowHolder::read(const QStringList& files, QWidget* over,
                 ui::showMessage(over, result.message(ui::toCp1252(file)), MessageIcon::Warning);
                 return;
             }
-            done(std::make_shared<PastRunChart>(std::move(result.run), interval));
+            done(loaded.chart);
         });
     loadings_.emplace_back(loading);
 }
