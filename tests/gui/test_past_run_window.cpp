@@ -1,5 +1,8 @@
 // Past runs in chart windows: logs on disk opened, joined and compared through the holder, refusals as boxes.
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -105,6 +108,24 @@ private slots:
             room << (std::isnan(it->value) ? QStringLiteral("gap") : QString::number(it->value));
         }
         QCOMPARE(room, QStringList({"20", "21", "gap", "30"}));
+        holder.closeAll();
+    }
+
+    // Files dropped on a chart window open as a run of their own.
+    void filesDroppedOnAChartOpen() {
+        QTemporaryDir dir;
+        const QString log = write(dir, "TempLog_24.12.2026_18_0_0.csv", QByteArray(kHeader) + "20;60;40\r\n");
+        ChartWindowHolder holder;
+        holder.show();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(log)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(holder.window(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(holder.window(), &drop);
+        QTRY_COMPARE_WITH_TIMEOUT(holder.pastWindows().size(), std::size_t{1}, 10000);
+        QCOMPARE(holder.pastWindows()[0]->windowTitle(), QStringLiteral("TempLog_24.12.2026_18_0_0.csv"));
         holder.closeAll();
     }
 

@@ -45,9 +45,12 @@ RunLoading::RunLoading(const QStringList& files, int intervalSeconds, QWidget* o
     });
 }
 
-RunLoading::~RunLoading() {
+RunLoading::~RunLoading() { stop(); }
+
+void RunLoading::stop() {
     cancel_ = true;
     if (thread_.joinable()) thread_.join();
+    finished_ = true;
     if (box_) box_->close();
 }
 
@@ -56,11 +59,18 @@ void RunLoading::progress(std::uint64_t done, std::uint64_t total) {
     box_->setValue(static_cast<int>(done * kProgressSteps / total));
 }
 
+// `done` may show a box, whose event loop may start other readings or end the program: the loading is
+// not let go until it returns.
 void RunLoading::complete(std::shared_ptr<Loaded> loaded) {
     if (thread_.joinable()) thread_.join();
     finished_ = true;
+    // Closing the progress box counts as its "Abbrechen": the reading was cancelled only if it came before.
+    const bool cancelled = cancel_;
     if (box_) box_->close();
+    if (cancelled) return;
+    delivering_ = true;
     done_(*loaded);
+    delivering_ = false;
 }
 
 }  // namespace vemro

@@ -36,7 +36,12 @@ public:
     // Cancels a reading still running and waits for its thread.
     ~RunLoading() override;
 
-    bool finished() const { return finished_; }
+    // Cancels the reading and waits for its thread; what it read is not delivered.
+    void stop();
+
+    // The reading has ended or was stopped, and its result has been handled (a box about it answered):
+    // the loading may go.
+    bool done() const { return finished_ && !delivering_; }
 
 private:
     void progress(std::uint64_t done, std::uint64_t total);
@@ -47,6 +52,7 @@ private:
     QPointer<QProgressDialog> box_;
     std::thread thread_;
     bool finished_ = false;
+    bool delivering_ = false;
 };
 
 }  // namespace vemro

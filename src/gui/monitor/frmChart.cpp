@@ -268,7 +268,7 @@ void ChartWindowHolder::openFiles(const QStringList& files) {
 void ChartWindowHolder::read(const QStringList& files, QWidget* over,
                              std::function<void(std::shared_ptr<PastRunChart>)> done) {
     const int interval = intervalSeconds ? intervalSeconds() : 1;
-    std::erase_if(loadings_, [](const auto& l) { return l->finished(); });
+    std::erase_if(loadings_, [](const auto& l) { return l->done(); });
     auto* loading = new RunLoading(
         files, interval, over, [over = QPointer<QWidget>(over), done = std::move(done)](RunLoading::Loaded& loaded) {
             const LogReadResult& result = loaded.result;
@@ -297,7 +297,8 @@ std::vector<frmChart*> ChartWindowHolder::pastWindows() const {
 }
 
 void ChartWindowHolder::closeAll() {
-    loadings_.clear();
+    for (const auto& loading : loadings_) loading->stop();
+    std::erase_if(loadings_, [](const auto& l) { return l->done(); });
     if (window_) window_->close();
     for (frmChart* chart : pastWindows()) chart->close();
     destroyReleased();

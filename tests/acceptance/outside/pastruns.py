@@ -4,6 +4,7 @@ into one; a large file read while refreshing at 1 s loses no cycle. Judged by th
 hover's read-out as the chart's "Ablesung kopieren" (Ctrl+C) puts it on the clipboard, the transcript's
 cycles and the files."""
 
+import math
 import os
 import re
 import time
@@ -73,14 +74,17 @@ def clipboard(rig):
     return rig._run("xclip", "-o", "-selection", "clipboard").stdout
 
 
-def readings(rig, window):
-    """Moves the pointer across the middle of the chart window from left to right; at each place the
-    read-out is copied with Ctrl+C and read from the clipboard. Returns {sample: (approx, time, texts)}."""
+def readings(rig, window, places=None):
+    """Moves the pointer across the upper middle of the chart window from left to right; at each place
+    the read-out is copied with Ctrl+C and read from the clipboard. Returns {sample: (approx, time,
+    texts)}; `places`, when given, gets the (x, y) in the window where each sample was first read out
+    (the read-out keeps the last sample once the pointer has left the plot)."""
     w = [x for x in rig.windows() if x["id"] == window["id"]][0]
     seen = {}
     bad = []
+    y = w["height"] // 3
     for x in range(4, w["width"] - 4, 8):
-        rig._run("xdotool", "mousemove", "--window", str(window["id"]), str(x), str(w["height"] // 3))
+        rig._run("xdotool", "mousemove", "--window", str(window["id"]), str(x), str(y))
         rig.keys(window["id"], "ctrl+c")
         line = clipboard(rig).split("\n")[0]
         if not line:
@@ -90,6 +94,8 @@ def readings(rig, window):
             bad.append(line)
             continue
         seen[int(m.group(1))] = (m.group(2), m.group(3), [m.group(4), m.group(5), m.group(6)])
+        if places is not None:
+            places.setdefault(int(m.group(1)), (x, y))
     if bad:
         raise CellFailure(f"read-outs not of the hover's form: {bad[:3]}")
     return seen
@@ -104,6 +110,37 @@ def judge_readings(seen, rows, failures):
             failures.append(f"sample {sample} read {texts}, its row holds {rows[sample]}")
         if approx != "\u2248":
             failures.append(f"sample {sample}'s time is not marked as reckoned (\u2248)")
+
+
+def figure(value, decimals):
+    """A figure as the measurement shows it: rounded half away from zero, a decimal comma."""
+    scaled = value * 10 ** decimals
+    rounded = math.copysign(math.floor(abs(scaled) + 0.5), scaled) / 10 ** decimals
+    return f"{rounded + 0.0:.{decimals}f}".replace(".", ",")
+
+
+def measure(rig, window, places, rows, interval, failures):
+    """Clicks on the first and the last sample set cursors A and B; the copied table has, per curve, the
+    change, the rate, the lowest, highest and mean value of the rows between them."""
+    last = len(rows) - 1
+    for sample in (0, last):
+        rig.click(window["id"], *places[sample])
+        # Two clicks further apart than a double-click.
+        time.sleep(0.6)
+    rig.keys(window["id"], "ctrl+c")
+    lines = clipboard(rig).split("\n")
+    heading = f"Von A (Messung 0) bis B (Messung {last}): \u2248"
+    if len(lines) < 6 or not lines[1].startswith(heading):
+        failures.append(f"two clicks gave no measurement from sample 0 to {last}: {lines}")
+        return
+    seconds = last * interval
+    for series, name in enumerate(("Raum", "Brenner", "Speicher")):
+        values = [float(row[series].replace(",", ".")) for row in rows]
+        change = values[-1] - values[0]
+        want = "\t".join([name, figure(change, 1), figure(change * 60 / seconds, 2), figure(min(values), 1),
+                          figure(max(values), 1), figure(sum(values) / len(values), 1)])
+        if lines[3 + series] != want:
+            failures.append(f"the measurement reads {lines[3 + series]!r}, the rows give {want!r}")
 
 
 def past_window(rig, title):
@@ -174,11 +211,16 @@ def from_menu(folder, program, modsim, logs):
 
 
 def from_command_line(folder, program, modsim, logs):
-    """`vemro-control FILE` opens the log in its window once the main window is there."""
+    """`vemro-control FILE` opens the log in its window once the main window is there; two clicks on it
+    measure between its first and last row."""
     name = next(iter(logs))
 
     def body(rig, failures):
-        judge_readings(readings(rig, past_window(rig, name)), rows_of(logs), failures)
+        window = past_window(rig, name)
+        places = {}
+        judge_readings(readings(rig, window, places), rows_of(logs), failures)
+        if len(places) == len(rows_of(logs)):
+            measure(rig, window, places, rows_of(logs), 1, failures)
         if rig.of_kind("Temperaturverlauf"):
             failures.append("opening from the command line showed the live chart too")
 
