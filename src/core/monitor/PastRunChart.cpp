@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/SettingsPath.h"
+
 namespace vemro {
 
 namespace {
@@ -48,7 +50,7 @@ std::string PastRunChart::summary() const {
     for (const LogPart& part : run_.parts()) {
         if (part.linesSkipped == 0) continue;
         text += " (die erste: Zeile " + countText(part.firstSkippedLine);
-        if (run_.parts().size() > 1) text += " in " + part.file.filename().string();
+        if (run_.parts().size() > 1) text += " in " + settingsTextFromPath(part.file.filename());
         return text + ").";
     }
     return text + ".";
