@@ -1,7 +1,6 @@
 // The plot of one run over QCustomPlot, with a second run drawn over it, two measuring cursors and a read-out.
 #pragma once
 
-#include <QPointer>
 #include <QSharedPointer>
 #include <QTimer>
 #include <QWidget>

@@ -54,7 +54,6 @@ public:
     const ChartGrid& grid() const;
     QCustomPlot* chart() const { return view_->plot(); }
     ChartView* view() const { return view_; }
-    bool live() const { return live_ != nullptr; }
     // The run the window shows, and its name in a legend.
     std::shared_ptr<const ChartSource> run() const { return run_; }
     const QString& runName() const { return runName_; }
