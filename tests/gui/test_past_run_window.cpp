@@ -1,7 +1,10 @@
 // Past runs in chart windows: logs on disk opened, joined and compared through the holder, refusals as boxes.
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -108,6 +111,41 @@ private slots:
             room << (std::isnan(it->value) ? QStringLiteral("gap") : QString::number(it->value));
         }
         QCOMPARE(room, QStringList({"20", "21", "gap", "30"}));
+        holder.closeAll();
+    }
+
+    // The chart's "Verlauf öffnen…" and the main window's show a file dialog in the log folder, filtered
+    // to the logs (the chart's first: a file dialog goes on in the folder the one before it was left in).
+    // The files picked there open as one run.
+    void theFileDialogStartsInTheLogFolder() {
+        QTemporaryDir dir;
+        const QString log = write(dir, "TempLog_24.12.2026_18_0_0.csv", QByteArray(kHeader) + "20;60;40\r\n");
+        ChartWindowHolder holder;
+        holder.logFolder = [&dir] { return dir.path(); };
+        holder.show();
+        QAction* open = nullptr;
+        for (QAction* a : holder.window()->chart()->actions()) {
+            if (a->text() == QStringLiteral("Verlauf \u00f6ffnen\u2026")) open = a;
+        }
+        QVERIFY(open);
+        open->trigger();
+        auto* own = holder.window()->findChild<QFileDialog*>();
+        QVERIFY(own);
+        QCOMPARE(QDir(own->directory()), QDir(dir.path()));
+        own->reject();
+        QTRY_VERIFY(!holder.window()->findChild<QFileDialog*>());
+
+        holder.chooseFiles();
+        auto* dialog = holder.window()->findChild<QFileDialog*>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Verlauf \u00f6ffnen"));
+        QCOMPARE(QDir(dialog->directory()), QDir(dir.path()));
+        QCOMPARE(dialog->nameFilters(),
+                 QStringList({"Temperaturaufzeichnungen (TempLog_*.csv)", "CSV-Dateien (*.csv)"}));
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        dialog->selectFile(log);
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTRY_COMPARE_WITH_TIMEOUT(holder.pastWindows().size(), std::size_t{1}, 10000);
         holder.closeAll();
     }
 

@@ -88,7 +88,7 @@ void frmChart::addActions() {
     auto* open = new QAction(QStringLiteral("Verlauf \u00f6ffnen\u2026"), this);
     open->setShortcut(QKeySequence::Open);
     connect(open, &QAction::triggered, this, [this] {
-        chooseLogFiles(this, QStringLiteral("Verlauf \u00f6ffnen"), {},
+        chooseLogFiles(this, QStringLiteral("Verlauf \u00f6ffnen"), logFolder ? logFolder() : QString(),
                        [this](const QStringList& f) { emit openFiles(f); });
     });
     // "Vergleichen mit…" draws a past run, or the live one in a past run's window, over the shown run.
@@ -97,7 +97,7 @@ void frmChart::addActions() {
     compare->setMenu(compareMenu);
     auto* withFile = compareMenu->addAction(QStringLiteral("Verlauf aus Datei\u2026"));
     connect(withFile, &QAction::triggered, this, [this] {
-        chooseLogFiles(this, QStringLiteral("Vergleichen mit"), {},
+        chooseLogFiles(this, QStringLiteral("Vergleichen mit"), logFolder ? logFolder() : QString(),
                        [this](const QStringList& f) { emit compareWithFiles(f); });
     });
     if (!live_) {
@@ -314,6 +314,7 @@ frmChart* ChartWindowHolder::load() {
 }
 
 void ChartWindowHolder::watch(frmChart* chart) {
+    chart->logFolder = [this] { return logFolder ? logFolder() : QString(); };
     QObject::connect(chart, &frmChart::closed, chart, [this, chart] { release(chart); });
     QObject::connect(chart, &frmChart::openFiles, chart, [this](const QStringList& files) { openFiles(files); });
     QObject::connect(chart, &frmChart::compareWithFiles, chart, [this, chart](const QStringList& files) {

@@ -50,6 +50,9 @@ public:
     // Fits both axes to all data again and keeps following new samples, after the user zoomed or panned.
     void showAllData() { view_->showAllData(); }
 
+    // Where the window's file dialogs start: the log folder.
+    std::function<QString()> logFolder;
+
     // The live chart's grid; empty for a past run's window.
     const ChartGrid& grid() const;
     QCustomPlot* chart() const { return view_->plot(); }
