@@ -1,4 +1,5 @@
 // Fuzz target: the input is a log file, read whole and in pieces; both readings agree and every value is its text.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -26,13 +27,17 @@ struct Reading {
     LogRun run;
 };
 
-Reading read(std::string_view bytes, std::size_t piece, std::size_t maxLineBytes) {
+// The bytes in pieces of `piece`, each read on `threads` threads (1: as feed() reads them).
+Reading read(std::string_view bytes, std::size_t piece, std::size_t maxLineBytes, unsigned threads = 1) {
     Reading reading;
     LogRunBuilder builder(reading.run);
     builder.beginPart({});
     LogParser parser(builder, maxLineBytes);
     bool ok = true;
-    for (std::size_t at = 0; ok && at < bytes.size(); at += piece) ok = parser.feed(bytes.substr(at, piece));
+    for (std::size_t at = 0; ok && at < bytes.size(); at += piece) {
+        ok = threads > 1 ? parser.feedInParallel(bytes.substr(at, piece), threads)
+                         : parser.feed(bytes.substr(at, piece));
+    }
     reading.ok = ok && parser.finish();
     if (!reading.ok) reading.reason = parser.reason();
     if (reading.ok != reading.reason.empty()) fail("a refusal without a reason or a reason without one");
@@ -109,5 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Reading whole = read(bytes, bytes.size() + 1, maxLineBytes);
     if (whole.ok) checkRun(whole.run);
     same(whole, read(bytes, piece, maxLineBytes));
+    // Two pieces, the first ending anywhere, each read on three threads.
+    same(whole, read(bytes, std::max<std::size_t>(1, bytes.size() * piece / 64), maxLineBytes, 3));
     return 0;
 }

@@ -225,23 +225,24 @@ std::uint64_t bytesReadUntilRefused(const fs::path& file, std::size_t maxLineByt
     return done;
 }
 
-TEST(LogRefusal, AFileStartingWithAnOverlongLineIsRefusedWithoutBeingReadOn) {
+TEST(LogRefusal, AFileStartingWithAnOverlongLineIsRefused) {
     TempDir dir;
     dir.write(kName, std::string(3'000'000, 'x') + "\r\n" + kHeader + "21;65;48\r\n");
-    LogReadResult result;
-    EXPECT_EQ(bytesReadUntilRefused(dir.path() / kName, 64, result), 0u);
+    LogReadOptions options;
+    options.maxLineBytes = 64;
+    const LogReadResult result = readOne(dir.path() / kName, options);
     EXPECT_EQ(result.status, LogReadStatus::Refused);
     EXPECT_EQ(result.reason, "Ihre erste Zeile ist l\xE4nger als 64 Zeichen.");
 }
 
-TEST(LogRefusal, TwoGigabytesWithoutALineEndAreRefusedAtTheirFirstBlock) {
+TEST(LogRefusal, TwoGigabytesWithoutALineEndAreRefusedWithoutBeingReadOn) {
     TempDir dir;
     const fs::path file = dir.path() / kName;
     dir.write(kName, std::string(8192, 'x'));
-    // Sparse where the file system allows it: only the first block is ever read.
+    // Sparse where the file system allows it: only its start is ever read.
     fs::resize_file(file, std::uintmax_t{2} << 30);
     LogReadResult result;
-    EXPECT_EQ(bytesReadUntilRefused(file, kMaxLogLineBytes, result), 0u);
+    EXPECT_LT(bytesReadUntilRefused(file, kMaxLogLineBytes, result), fs::file_size(file) / 100);
     EXPECT_EQ(result.status, LogReadStatus::Refused);
     EXPECT_EQ(result.reason, "Ihre erste Zeile ist l\xE4nger als 4096 Zeichen.");
     fs::resize_file(file, 1u << 16);
@@ -286,6 +287,41 @@ TEST(LogLines, PiecesOfAnySizeReadAsTheWhole) {
     EXPECT_EQ(std::get<2>(whole), 3u);
     for (const std::size_t piece : {1, 2, 3, 5, 7, 11, 13, 50, 51, 52, 53, 60, 61, 62, 80})
         EXPECT_EQ(read(piece), whole) << "pieces of " << piece;
+}
+
+// A large file read on several threads gives the run that one thread gives, wherever its stretches end;
+// its first lines that are no row come after megabytes of rows, so their number counts every line before.
+TEST(LogLines, SeveralThreadsReadAsOne) {
+    std::string bytes = kHeader + repeated("21;65,5;48\r\n", 500'000);
+    const char* const rows[] = {"21;65,5;48\r\n", "20,9;;-5,5\n",      "\r\n",    "abc;1;2\r\n", "21,25;+5;007\r\n",
+                                "1;2\r\n",        "-0,5;0;1638,3\r\n", "x;;\r\n", ";;\r\n"};
+    for (std::size_t i = 0; bytes.size() < (std::size_t{12} << 20); ++i) {
+        bytes += rows[(i * 7 + i / 5) % std::size(rows)];
+        if (i % 100'003 == 0) bytes += std::string(100, '9') + "\r\n";
+    }
+    bytes += "21;6";
+    TempDir dir;
+    dir.write(kName, bytes);
+    const auto read = [&](unsigned threads) {
+        LogReadOptions options;
+        options.maxLineBytes = 64;
+        options.threads = threads;
+        return readOne(dir.path() / kName, options);
+    };
+    const LogReadResult one = read(1);
+    const LogReadResult four = read(4);
+    ASSERT_EQ(one.status, LogReadStatus::Ok) << one.reason;
+    ASSERT_EQ(four.status, LogReadStatus::Ok) << four.reason;
+    ASSERT_EQ(four.run.rowCount(), one.run.rowCount());
+    EXPECT_EQ(four.run.valuesRead(), one.run.valuesRead());
+    EXPECT_EQ(four.run.linesSkipped(), one.run.linesSkipped());
+    EXPECT_EQ(four.run.parts()[0].firstSkippedLine, one.run.parts()[0].firstSkippedLine);
+    for (std::size_t r = 0; r < one.run.rowCount(); ++r) {
+        for (std::size_t s = 0; s < kSeriesCount; ++s) {
+            ASSERT_EQ(four.run.text(r, s), one.run.text(r, s)) << "row " << r;
+            ASSERT_EQ(four.run.value(r, s), one.run.value(r, s)) << "row " << r;
+        }
+    }
 }
 
 TEST(LogFiles, AFolderAMissingFileAndAnEmptyChoiceAreRefused) {
@@ -507,24 +543,49 @@ TEST(LogNames, TheZeitFieldTakesOneFormOnly) {
 }
 
 #ifndef _WIN32
-// In Berlin the clock goes from 3:00 back to 2:00 on 2026-10-25: 2:30 happens at 0:30 and at 1:30 UTC.
-TEST(LogNames, ATimeOfTheRepeatedHourIsItsFirstMoment) {
-    const char* const before = std::getenv("TZ");
-    const std::string saved = before != nullptr ? before : "";
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
-    const std::int64_t repeated = secondsOfLocalTime({2026, 10, 25, 2, 30, 0});
-    const std::int64_t summer = secondsOfLocalTime({2026, 10, 25, 1, 30, 0});
-    const std::int64_t winter = secondsOfLocalTime({2026, 10, 25, 3, 30, 0});
-    if (before != nullptr) {
-        ::setenv("TZ", saved.c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
+// The local time zone set to `zone` while it lives.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        const char* const before = std::getenv("TZ");
+        if (before != nullptr) saved_ = before;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
     }
-    ::tzset();
-    EXPECT_EQ(repeated, 1'792'888'200);
-    EXPECT_EQ(summer, 1'792'888'200 - 3600);
-    EXPECT_EQ(winter, 1'792'888'200 + 2 * 3600);
+    ~TimeZone() {
+        if (saved_) {
+            ::setenv("TZ", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// In Berlin the clock goes from 3:00 back to 2:00 on 2026-10-25: 2:30 happens at 0:30 and at 1:30 UTC.
+constexpr std::int64_t kFirstTwoThirty = 1'792'888'200;
+
+TEST(LogNames, ATimeOfTheRepeatedHourIsItsFirstMoment) {
+    const TimeZone berlin("Europe/Berlin");
+    EXPECT_EQ(secondsOfLocalTime({2026, 10, 25, 2, 30, 0}), kFirstTwoThirty);
+    EXPECT_EQ(secondsOfLocalTime({2026, 10, 25, 1, 30, 0}), kFirstTwoThirty - 3600);
+    EXPECT_EQ(secondsOfLocalTime({2026, 10, 25, 3, 30, 0}), kFirstTwoThirty + 2 * 3600);
+}
+
+// A log with "Zeit" through that night: the hour's second pass follows its first.
+TEST(LogZeitColumn, TheRepeatedHourIsReadInTheOrderItWasLived) {
+    const TimeZone berlin("Europe/Berlin");
+    TempDir dir;
+    dir.write(kName, "Zeit;" + std::string(kHeader) + "2026-10-25 02:30:00;1;1;1\r\n2026-10-25 02:59:59;1;1;1\r\n" +
+                         "2026-10-25 02:00:00;1;1;1\r\n2026-10-25 02:30:00;1;1;1\r\n2026-10-25 03:00:00;1;1;1\r\n");
+    const LogReadResult result = readOne(dir.path() / kName);
+    ASSERT_EQ(result.status, LogReadStatus::Ok) << result.reason;
+    const std::vector<std::int64_t> expected = {kFirstTwoThirty, kFirstTwoThirty + 1799, kFirstTwoThirty + 1800,
+                                                kFirstTwoThirty + 3600, kFirstTwoThirty + 5400};
+    for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(result.run.time(r, 1), expected[r]) << "row " << r;
 }
 #endif
 

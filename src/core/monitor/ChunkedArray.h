@@ -1,6 +1,7 @@
 // A growing array in fixed-size chunks: what it holds never moves, and growth leaves no freed copies behind.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -19,6 +20,17 @@ public:
         if (size_ % kChunk == 0) chunks_.push_back(std::make_unique_for_overwrite<T[]>(kChunk));
         chunks_.back()[size_ % kChunk] = value;
         ++size_;
+    }
+    // Appends every element of `other`, a chunk's worth at a time.
+    void append(const ChunkedArray& other) {
+        std::size_t from = 0;
+        while (from < other.size_) {
+            if (size_ % kChunk == 0) chunks_.push_back(std::make_unique_for_overwrite<T[]>(kChunk));
+            const std::size_t count = std::min({kChunk - size_ % kChunk, kChunk - from % kChunk, other.size_ - from});
+            std::copy_n(&other[from], count, &chunks_.back()[size_ % kChunk]);
+            from += count;
+            size_ += count;
+        }
     }
     T& operator[](std::size_t i) { return chunks_[i >> ChunkBits][i % kChunk]; }
     const T& operator[](std::size_t i) const { return chunks_[i >> ChunkBits][i % kChunk]; }

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "core/monitor/LogReader.h"
 
@@ -198,6 +200,77 @@ bool LogParser::feed(std::string_view bytes) {
     return !refused_;
 }
 
+LogParser::LogParser(const LogParser& from, LogRunBuilder& builder)
+    : builder_(builder),
+      maxLineBytes_(from.maxLineBytes_),
+      started_(true),
+      sniffed_(kSniffBytes),
+      atFileStart_(false),
+      separator_(from.separator_),
+      decimal_(from.decimal_),
+      roles_(from.roles_),
+      timeColumn_(from.timeColumn_) {
+    codes_.fill(LogRunBuilder::kGap);
+}
+
+bool LogParser::feedInParallel(std::string_view bytes, unsigned threads) {
+    // Line by line until the columns and the decimal separator are known, for a while at most.
+    constexpr std::size_t kLeadIn = std::size_t{1} << 16;
+    std::size_t lead = 0;
+    while (threads > 1 && !bytes.empty() && !parallelReady() && !stopped() && lead < kLeadIn) {
+        const std::size_t nl = bytes.find('\n');
+        const std::size_t take = nl == std::string_view::npos ? bytes.size() : nl + 1;
+        if (!feed(bytes.substr(0, take))) return false;
+        bytes.remove_prefix(take);
+        lead += take;
+    }
+    const std::size_t first = bytes.find('\n');
+    const std::size_t last = bytes.rfind('\n');
+    if (threads < 2 || !parallelReady() || first == last) return feed(bytes);
+    // The line under way ends on this thread; the whole lines after it are cut into one stretch per
+    // thread, each ending at a line end; the start of the last line waits for the next bytes.
+    if (!feed(bytes.substr(0, first + 1))) return false;
+    std::string_view lines = bytes.substr(first + 1, last - first);
+    std::vector<std::string_view> stretches;
+    const std::size_t share = lines.size() / threads + 1;
+    while (!lines.empty()) {
+        const std::size_t nl = lines.find('\n', std::min(share, lines.size() - 1));
+        const std::size_t take = nl == std::string_view::npos ? lines.size() : nl + 1;
+        stretches.push_back(lines.substr(0, take));
+        lines.remove_prefix(take);
+    }
+    struct Stretch {
+        LogRun run;
+        std::optional<LogRunBuilder> builder;
+        std::unique_ptr<LogParser> parser;
+    };
+    std::vector<Stretch> parts(stretches.size());
+    for (Stretch& part : parts) {
+        part.builder.emplace(part.run);
+        part.builder->beginPart({});
+        part.parser.reset(new LogParser(*this, *part.builder));
+    }
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            workers.emplace_back([&parts, &stretches, i] { (void)parts[i].parser->feed(stretches[i]); });
+        }
+        (void)parts[0].parser->feed(stretches[0]);
+    }
+    LogPart& part = builder_.part();
+    for (Stretch& stretch : parts) {
+        const LogPart& done = stretch.run.parts()[0];
+        builder_.appendRows(stretch.run);
+        part.valuesRead += done.valuesRead;
+        if (part.linesSkipped == 0 && done.linesSkipped > 0)
+            part.firstSkippedLine = lineNumber_ + done.firstSkippedLine;
+        part.linesSkipped += done.linesSkipped;
+        lineNumber_ += stretch.parser->lineNumber_;
+        sawBinary_ = sawBinary_ || stretch.parser->sawBinary_;
+    }
+    return feed(bytes.substr(last + 1));
+}
+
 bool LogParser::finish() {
     if (firstLineRefused_) settleFirstLine(true);
     if (refused_) return false;
@@ -251,7 +324,7 @@ void LogParser::overlongLine() {
 
 void LogParser::line(std::string_view text) {
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    if (lineNumber_ == 1 && text.starts_with(kBom)) text.remove_prefix(kBom.size());
+    if (lineNumber_ == 1 && atFileStart_ && text.starts_with(kBom)) text.remove_prefix(kBom.size());
     if (!started_) {
         if (text.empty()) {
             skip(text);

@@ -22,6 +22,11 @@ public:
     // Takes the next bytes of the file. False when the file is refused: reason() says why.
     bool feed(std::string_view bytes);
 
+    // Takes the next bytes as feed() does, with the same result, reading their whole lines on up to
+    // `threads` threads once the columns and the decimal separator are known. Rows with "Zeit" are read
+    // on one thread: the repeated autumn hour is told by the rows before.
+    bool feedInParallel(std::string_view bytes, unsigned threads);
+
     // Ends the file: a last line without its line end is cut off. False when the file is refused.
     bool finish();
 
@@ -30,6 +35,10 @@ public:
 
 private:
     enum : std::int8_t { kIgnored = -1, kTime = -2 };
+
+    // A parser for whole lines further on in the same file, with the columns and separators of `from`.
+    LogParser(const LogParser& from, LogRunBuilder& builder);
+    bool parallelReady() const { return started_ && !stopped() && decimal_ != 0 && !timeColumn_; }
 
     void line(std::string_view text);
     void overlongLine();
@@ -54,6 +63,7 @@ private:
     bool started_ = false;    // a line that is not empty has been seen
     bool sawBinary_ = false;  // a control character in the first kilobyte or in a skipped line
     std::size_t sniffed_ = 0;
+    bool atFileStart_ = true;  // line 1 is the file's first, which may start with a BOM
     std::size_t lineNumber_ = 0;
     char separator_ = ';';
     char decimal_ = 0;                // 0 until a value with a decimal digit decides it

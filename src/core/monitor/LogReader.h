@@ -28,6 +28,8 @@ struct LogReadOptions {
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
     // Tests set a smaller bound to show the rule on small files.
     std::size_t maxLineBytes = kMaxLogLineBytes;
+    // Threads that read the rows of a large file; 0: as many as the machine has, at most 4.
+    unsigned threads = 0;
 };
 
 enum class LogReadStatus {

@@ -93,6 +93,14 @@ void LogRunBuilder::beginPart(LogPart part) {
     run_.exactTimesBegin_.push_back(run_.exactTimes_.size());
 }
 
+void LogRunBuilder::appendRows(LogRun& from) {
+    const std::size_t offset = run_.rowCount();
+    for (std::size_t series = 0; series < kSeriesCount; ++series) run_.codes_[series].append(from.codes_[series]);
+    for (LogRun::Special& s : from.specials_)
+        run_.specials_.push_back({offset + s.row, s.series, s.value, std::move(s.text)});
+    run_.parts_.back().rowCount += from.rowCount();
+}
+
 void LogRunBuilder::addRow(const Codes& codes, std::span<LogSpecialValue> specials, std::optional<std::int64_t> time) {
     const std::size_t row = run_.rowCount();
     std::size_t next = 0;

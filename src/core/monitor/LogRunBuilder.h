@@ -42,6 +42,9 @@ public:
     // series, and its "Zeit" when the part's times come from it.
     void addRow(const Codes& codes, std::span<LogSpecialValue> specials, std::optional<std::int64_t> time);
 
+    // Appends the rows of the one part of `from` to the part, its specials' texts moved.
+    void appendRows(LogRun& from);
+
 private:
     LogRun& run_;
 };

@@ -130,9 +130,21 @@ std::int64_t LocalTimeConverter::seconds(const LocalDateTime& t) {
         month_ = t.month;
         day_ = t.day;
         hour_ = t.hour;
-        known_ = true;
     }
-    return hourStart_ + t.minute * 60 + t.second;
+    std::int64_t seconds = hourStart_ + t.minute * 60 + t.second;
+    // Rows that go back by more than half an hour within the hour that the clock repeats in autumn are
+    // its second pass: they follow the first pass instead of lying over it.
+    if (known_ && seconds + kHour / 2 < last_) {
+        const LocalDateTime later = localDateTime(hourStart_ + kHour);
+        if (later.year == t.year && later.month == t.month && later.day == t.day && later.hour == t.hour &&
+            later.minute == 0 && later.second == 0) {
+            hourStart_ += kHour;
+            seconds += kHour;
+        }
+    }
+    known_ = true;
+    last_ = seconds;
+    return seconds;
 }
 
 }  // namespace vemro
