@@ -1,5 +1,6 @@
 // Vemro Control: starts the program.
 #include <QApplication>
+#include <QStringList>
 
 #include "app/Locations.h"
 #include "app/ModuleDialogs.h"
@@ -23,7 +24,12 @@ int main(int argc, char** argv) {
     // Before the splash window and before any port: a second program on the same settings file ends here.
     const auto settingsLock = vemro::claimSettingsFile(program.settings().SettingsDir);
     if (!settingsLock) return 1;
+    // Files named on the command line (as "Open with" names them) open as past runs once the main
+    // window is there.
+    const QStringList files = QApplication::arguments().mid(1);
     // The splash window first; the main window two seconds later, then the rest of its hooks.
-    return vemro::runProgram(program,
-                             [&program](vemro::frmMain& window) { vemro::attachModuleDialogs(window, program); });
+    return vemro::runProgram(program, [&program, &files](vemro::frmMain& window) {
+        vemro::attachModuleDialogs(window, program);
+        window.chart().openFiles(files);
+    });
 }

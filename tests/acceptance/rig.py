@@ -255,12 +255,14 @@ class Rig:
     """The processes of one cell and the user's hands and eyes on them."""
 
     def __init__(self, folder, program, modsim, interval, env=None, modsim_args=(), before_program=None,
-                 wait_main=True):
-        """`env` adds to the program's environment, `modsim_args` to the simulator's command line;
+                 wait_main=True, args=()):
+        """`env` adds to the program's environment, `modsim_args` to the simulator's command line, `args`
+        to the program's;
         `before_program(rig)` runs after the folder is laid and the simulator started, just before the
         program starts; without `wait_main` start() returns as soon as the program has been started."""
         self.extra_env = dict(env or {})
         self.modsim_args = list(modsim_args)
+        self.args = list(args)
         self.before_program = before_program
         self.wait_main = wait_main
         self.folder = folder
@@ -330,7 +332,7 @@ class Rig:
         if self.before_program:
             self.before_program(self)
 
-        self.proc = subprocess.Popen([target], cwd=self.folder, env=self.env,
+        self.proc = subprocess.Popen([target, *self.args], cwd=self.folder, env=self.env,
                                      stdout=open(os.path.join(self.folder, "program.out"), "w"),
                                      stderr=subprocess.STDOUT, start_new_session=True,
                                      preexec_fn=_ends_with_driver(os.getpid()))

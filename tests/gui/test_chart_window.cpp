@@ -204,10 +204,12 @@ private slots:
 
     void layoutAndLook() {
         frmChart chart;
-        QCOMPARE(chart.size(), QSize(ui::twips(9885), ui::twips(7005)));
+        // The plot keeps its designed size; the read-out below it adds to the window's.
+        QCOMPARE(chart.size(), QSize(ui::twips(9885), ui::twips(7005) + chart.view()->readOutHeight()));
         auto* plot = chart.findChild<QCustomPlot*>(QStringLiteral("chart"));
         QVERIFY(plot);
         QCOMPARE(plot, chart.chart());
+        chart.view()->layout()->activate();
         QCOMPARE(plot->geometry(), ui::twipsRect(0, 0, 9855, 6975));
 
         QCOMPARE(plot->graphCount(), 3);

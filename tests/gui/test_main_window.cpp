@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -104,6 +107,24 @@ private slots:
         answer_ = MessageAnswer::No;
         hookMessages();
         load();
+    }
+
+    // A log dropped on the main window opens in a window of its own; the live chart stays unloaded.
+    void aLogDroppedOnTheWindowOpens() {
+        dir_->write("TempLog_24.12.2026_18_0_0.csv",
+                    "Raumtemperatur;Brennertemperatur;Kesseltemperatur\r\n20;60;40\r\n");
+        QMimeData data;
+        data.setUrls(
+            {QUrl::fromLocalFile(QString::fromStdString((dir_->path() / "TempLog_24.12.2026_18_0_0.csv").string()))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_.get(), &drop);
+        QTRY_COMPARE_WITH_TIMEOUT(window_->chart().pastWindows().size(), std::size_t{1}, 10000);
+        QCOMPARE(window_->chart().pastWindows()[0]->windowTitle(), QStringLiteral("TempLog_24.12.2026_18_0_0.csv"));
+        QVERIFY(!window_->chart().window());
+        QVERIFY(shown_.empty());
     }
 
     void cleanup() {
@@ -305,7 +326,9 @@ private slots:
         QCOMPARE(names({bar[2], bar[3]}), QStringList({"mnu_einstellungen=&Einstellungen", "mnu_info=&Info"}));
         QVERIFY(!bar[2]->menu() && !bar[3]->menu());
         QCOMPARE(names(bar[0]->menu()->actions()),
-                 QStringList({"mnu_temperaturverlauf=&Temperaturverlauf", "mnu_trennlinie1=", "mnu_beenden=&Beenden"}));
+                 QStringList({"mnu_temperaturverlauf=&Temperaturverlauf",
+                              QStringLiteral("mnu_verlaufoeffnen=&Verlauf \u00f6ffnen\u2026"),
+                              "mnu_trennlinie1=", "mnu_beenden=&Beenden"}));
         QCOMPARE(names(bar[1]->menu()->actions()),
                  QStringList({"mnu_regler=&Regler", "mnu_heizungssteuerung=&Heizungsteuerung", "mnu_speicher=&Speicher",
                               "mnu_trennlinie2=", "mnu_aktualisieren=&Aktualisieren"}));

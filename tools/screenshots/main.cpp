@@ -11,10 +11,15 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "app/frmInfo.h"
+#include "core/monitor/LogReader.h"
+#include "core/monitor/PastRunChart.h"
 #include "core/base/Application.h"
 #include "app/frmStart.h"
 #include "gui/config/frmEinstellungen.h"
@@ -22,6 +27,7 @@
 #include "gui/modules/frmRegler.h"
 #include "gui/modules/frmSpeicher.h"
 #include "gui/modules/frmVergleich.h"
+#include "gui/monitor/frmChart.h"
 #include "gui/monitor/frmMain.h"
 #include "gui/toolkit/CtrlKeyWatcher.h"
 #include "gui/toolkit/MessageBox.h"
@@ -80,6 +86,22 @@ private:
     QSerialPort holder_;
 };
 
+// A log of this program's form: the tank heating from 40 degrees at `rise` degrees a sample towards 75,
+// the burner swinging, the room near 20.
+QString writeLog(const QString& folder, const char* name, double rise) {
+    QFile file(folder + "/" + name);
+    file.open(QIODevice::WriteOnly);
+    file.write("Raumtemperatur;Brennertemperatur;Kesseltemperatur\r\n");
+    const auto text = [](double v) { return QString::number(v, 'f', 1).replace('.', ','); };
+    for (int i = 0; i < 600; ++i) {
+        const double tank = std::min(75.0, 40.0 + rise * i);
+        const double burner = 62.0 + 8.0 * std::sin(i / 25.0 + rise * 30);
+        const double room = 20.0 + 0.4 * std::sin(i / 90.0);
+        file.write((text(room) + ";" + text(burner) + ";" + text(tank) + "\r\n").toLatin1());
+    }
+    return file.fileName();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +151,24 @@ int main(int argc, char** argv) {
     window.chart().show();
     if (QWidget* chart = window.chart().window()) ok &= save(*chart, out, "chart.png");
     window.chart().closeAll();
+
+    // Two past runs of the tank heating up, before and after a change of the burner's parameters: a
+    // window of the first with the measuring cursors set, then the second drawn over it.
+    const QString before = writeLog(work.path(), "TempLog_24.12.2026_9_0_0.csv", 0.10);
+    const QString after = writeLog(work.path(), "TempLog_24.12.2026_14_0_0.csv", 0.16);
+    const auto readRun = [](const QString& file) {
+        LogReadResult result = readLogs({std::filesystem::path(file.toStdString())});
+        return std::make_shared<PastRunChart>(std::move(result.run), 2);
+    };
+    {
+        frmChart past(readRun(before));
+        past.view()->placeCursor(60);
+        past.view()->placeCursor(360);
+        ok &= save(past, out, "past-run.png");
+        past.view()->clearCursors();
+        past.view()->setComparison(readRun(after), past.runName(), QStringLiteral("TempLog_24.12.2026_14_0_0.csv"));
+        ok &= save(past, out, "comparison.png");
+    }
 
     ui::CtrlKeyWatcher ctrlKeys;
     auto dialog = [&](auto make, bool advanced, const char* name) {

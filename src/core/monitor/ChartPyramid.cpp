@@ -13,22 +13,38 @@ void widen(Extremes& e, Extremes other) {
     e.max = std::max(e.max, other.max);
 }
 
+constexpr Extremes kNoValue{INT16_MAX, INT16_MIN};
+
+Extremes extremesOf(std::optional<std::int16_t> value) { return value ? Extremes{*value, *value} : kNoValue; }
+
+// A grid's rows: values without gaps.
+class GridRows : public PyramidRows {
+public:
+    explicit GridRows(const ChartGrid& grid) : grid_(grid) {}
+    std::size_t rowCount() const override { return grid_.rowCount(); }
+    std::optional<std::int16_t> value(int column, std::size_t sample) const override {
+        return grid_.series(column)[sample];
+    }
+
+private:
+    const ChartGrid& grid_;
+};
+
 }  // namespace
 
+ChartPyramid::ChartPyramid(const ChartGrid& grid) : ownRows_(std::make_unique<GridRows>(grid)), rows_(*ownRows_) {}
+
 void ChartPyramid::update() {
-    if (grid_.rowCount() < size_) {
+    if (rows_.rowCount() < size_) {
         levels_.clear();
         size_ = 0;
     }
-    while (size_ < grid_.rowCount()) add(size_++);
+    while (size_ < rows_.rowCount()) add(size_++);
 }
 
 void ChartPyramid::add(std::size_t sample) {
     Block values{};
-    for (int c = 0; c < ChartGrid::kColumnCount; ++c) {
-        const std::int16_t v = grid_.series(c + 1)[sample];
-        values[c] = {v, v};
-    }
+    for (int c = 0; c < ChartGrid::kColumnCount; ++c) values[c] = extremesOf(rows_.value(c + 1, sample));
     if (levels_.empty()) levels_.emplace_back();
     for (std::size_t l = 0; l < levels_.size(); ++l) {
         const std::size_t block = sample >> (kFanoutBits * (l + 1));
@@ -49,13 +65,12 @@ void ChartPyramid::add(std::size_t sample) {
 }
 
 Extremes ChartPyramid::extremes(int column, std::size_t begin, std::size_t end) const {
-    const auto values = grid_.series(column);
     const int c = column - 1;
-    Extremes result{values[begin], values[begin]};
+    Extremes result = kNoValue;
     // Samples outside whole blocks at both ends, then, a level up, blocks outside whole blocks of the
     // level above, until nothing is left between the ends.
-    for (; begin < end && begin % kFanout != 0; ++begin) widen(result, {values[begin], values[begin]});
-    for (; end > begin && end % kFanout != 0; --end) widen(result, {values[end - 1], values[end - 1]});
+    for (; begin < end && begin % kFanout != 0; ++begin) widen(result, extremesOf(rows_.value(column, begin)));
+    for (; end > begin && end % kFanout != 0; --end) widen(result, extremesOf(rows_.value(column, end - 1)));
     begin >>= kFanoutBits;
     end >>= kFanoutBits;
     for (std::size_t l = 0; begin < end; ++l) {
@@ -72,7 +87,6 @@ Extremes ChartPyramid::extremes(int column, std::size_t begin, std::size_t end) 
 std::vector<ColumnSummary> ChartPyramid::columns(int column, double lower, double upper, int pixels) const {
     std::vector<ColumnSummary> summaries;
     if (size_ == 0 || pixels < 1 || !(upper > lower)) return summaries;
-    const auto values = grid_.series(column);
     const double width = (upper - lower) / pixels;
     // The first sample at or right of a key, within the samples there are.
     const auto firstFrom = [this](double key) {
@@ -86,7 +100,14 @@ std::vector<ColumnSummary> ChartPyramid::columns(int column, double lower, doubl
         const std::size_t end =
             p + 1 == pixels ? firstFrom(std::nextafter(upper, upper + 1)) : firstFrom(lower + (p + 1) * width);
         if (end > begin) {
-            summaries.push_back({begin, end - 1, values[begin], extremes(column, begin, end), values[end - 1]});
+            const Extremes e = extremes(column, begin, end);
+            if (e.min <= e.max) {
+                std::size_t first = begin;
+                std::size_t last = end - 1;
+                while (!rows_.value(column, first)) ++first;
+                while (!rows_.value(column, last)) --last;
+                summaries.push_back({first, last, *rows_.value(column, first), e, *rows_.value(column, last)});
+            }
             begin = end;
         }
     }

@@ -6,7 +6,10 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QScreen>
@@ -17,6 +20,7 @@
 
 #include "core/base/Application.h"
 #include "core/base/SettingsPath.h"
+#include "core/config/RefreshInterval.h"
 #include "gui/toolkit/Controls.h"
 #include "gui/toolkit/Cp1252.h"
 #include "gui/toolkit/MessageBox.h"
@@ -220,6 +224,16 @@ frmMain::frmMain(RunningProgram& program, QWidget* parent)
 
     program_.loadSettings(com_);
     Settings& settings = program_.settings();
+    chart_.logFolder = [this] {
+        return QString::fromStdU16String(pathFromSettingsText(program_.logDirectory()).u16string());
+    };
+    // A log without "Zeit" counts its rows at the polling interval set now; without one set, at the two
+    // seconds the settings that come with the program give.
+    chart_.intervalSeconds = [this] {
+        const std::int16_t seconds = program_.settings().RefreshSeconds;
+        return kRefreshInterval.holds(seconds) && seconds > 0 ? int{seconds} : 2;
+    };
+    setAcceptDrops(true);
     cycle_.emplace(settings, port_, program_.pump(), program_.log(), program_.logDirectory(), clock_, *this, toggle_);
     end_.emplace(settings, program_.log(), port_, *cycle_, *this);
     toggle_.switchOff();
@@ -268,6 +282,8 @@ void frmMain::buildMenus() {
     programMenu->setObjectName(QStringLiteral("mnu_programm"));
     connect(action(programMenu, "mnu_temperaturverlauf", QStringLiteral("&Temperaturverlauf")), &QAction::triggered,
             this, [this] { chart_.show(); });
+    connect(action(programMenu, "mnu_verlaufoeffnen", QStringLiteral("&Verlauf \u00f6ffnen\u2026")),
+            &QAction::triggered, this, [this] { chart_.chooseFiles(); });
     separator(programMenu, "mnu_trennlinie1");
     connect(action(programMenu, "mnu_beenden", QStringLiteral("&Beenden")), &QAction::triggered, this,
             [this] { close(); });
@@ -418,6 +434,21 @@ void frmMain::disableCommands() {
 }
 
 void frmMain::closeChart() { chart_.closeAll(); }
+
+// Log files dropped on the main window open as on the chart.
+void frmMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void frmMain::dropEvent(QDropEvent* event) {
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) files << url.toLocalFile();
+    }
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    chart_.openFiles(files);
+}
 
 void frmMain::closeLater() {
     QMetaObject::invokeMethod(
