@@ -69,10 +69,9 @@ void splitFields(std::string_view line, char separator, std::vector<std::string_
 // The code of a value in the form its code gives back exactly: "-"? a whole number without leading zeros,
 // then at most one decimal digit after the file's decimal separator, within ±1638.3, and no "-0". The
 // first decimal digit in a file decides its separator (`decimal` 0 until then), which is never the field
-// separator. False for any other text.
-bool canonicalCode(std::string_view text, char separator, char& decimal, std::int16_t& code) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
+// separator. Reads from `p` up to the next `separator` or `end` and leaves `p` there; false for any
+// other text.
+bool readCanonical(const char*& p, const char* end, char separator, char& decimal, std::int16_t& code) {
     const bool negative = p != end && *p == '-';
     if (negative) ++p;
     if (p == end || !isDigit(*p)) return false;
@@ -87,17 +86,26 @@ bool canonicalCode(std::string_view text, char separator, char& decimal, std::in
     }
     int tenths = whole * 10;
     bool fraction = false;
-    if (p != end) {
+    if (p != end && *p != separator) {
         const char d = *p;
-        if ((d != ',' && d != '.') || d == separator || (decimal != 0 && d != decimal)) return false;
-        if (end - p != 2 || !isDigit(p[1])) return false;
+        if ((d != ',' && d != '.') || (decimal != 0 && d != decimal)) return false;
+        if (end - p < 2 || !isDigit(p[1])) return false;
         tenths += p[1] - '0';
         fraction = true;
         decimal = d;
+        p += 2;
+        if (p != end && *p != separator) return false;
     }
     if (tenths > LogRunBuilder::kMaxTenths || (negative && tenths == 0)) return false;
     code = LogRunBuilder::code(negative ? -tenths : tenths, fraction);
     return true;
+}
+
+// The same for a whole field's text.
+bool canonicalCode(std::string_view text, char separator, char& decimal, std::int16_t& code) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    return readCanonical(p, end, separator, decimal, code) && p == end;
 }
 
 // A number in any other form: a sign, digits, and a decimal point or comma with digits after it.
@@ -413,33 +421,8 @@ bool LogParser::fastRow(std::string_view text) {
         if (role >= 0) {
             if (p == end || *p == separator) {
                 codes_[role] = LogRunBuilder::kGap;
-            } else {
-                const bool negative = *p == '-';
-                if (negative) ++p;
-                if (p == end || !isDigit(*p)) return false;
-                int whole = *p++ - '0';
-                if (whole == 0) {
-                    if (p != end && isDigit(*p)) return false;
-                } else {
-                    while (p != end && isDigit(*p)) {
-                        whole = whole * 10 + (*p++ - '0');
-                        if (whole > LogRunBuilder::kMaxTenths / 10) return false;
-                    }
-                }
-                int tenths = whole * 10;
-                bool fraction = false;
-                if (p != end && *p != separator) {
-                    const char d = *p;
-                    if ((d != ',' && d != '.') || (decimal != 0 && d != decimal)) return false;
-                    if (end - p < 2 || !isDigit(p[1])) return false;
-                    tenths += p[1] - '0';
-                    fraction = true;
-                    decimal = d;
-                    p += 2;
-                    if (p != end && *p != separator) return false;
-                }
-                if (tenths > LogRunBuilder::kMaxTenths || (negative && tenths == 0)) return false;
-                codes_[role] = LogRunBuilder::code(negative ? -tenths : tenths, fraction);
+            } else if (!readCanonical(p, end, separator, decimal, codes_[role])) {
+                return false;
             }
         } else if (role == kTime) {
             if (end - p < static_cast<std::ptrdiff_t>(kLogTimeLength)) return false;
