@@ -2,18 +2,14 @@
 // replaced by a write-through move, and a file is its volume's serial number and its file index.
 #include "core/base/AtomicFile.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <windows.h>
 
 #include <algorithm>
 
 #include "core/base/SettingsPath.h"
+#include "core/base/WinApi.h"
 
 namespace vemro {
 

@@ -1,11 +1,7 @@
 // Windows-1252 settings text to file system paths and back on Windows: the wide API, code page 1252.
 #include "core/base/SettingsPath.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "core/base/WinApi.h"
 
 namespace vemro {
 

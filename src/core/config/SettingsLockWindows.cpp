@@ -1,13 +1,8 @@
 // The settings file's lock on Windows: the lock file opened without sharing, closed with the process.
 #include "core/config/SettingsLock.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include "core/base/SettingsPath.h"
+#include "core/base/WinApi.h"
 
 namespace vemro {
 

@@ -1,6 +1,9 @@
 // The program's port object: one factory for every kind of entry, and Com that follows the chosen number.
 #include "gui/toolkit/ProgramPort.h"
 
+#include <tuple>
+#include <type_traits>
+
 #include "core/bus/UnopenablePort.h"
 #include "gui/toolkit/DevicePort.h"
 #include "gui/toolkit/QtSimulatedPort.h"
@@ -66,10 +69,10 @@ void ProgramPort::select(const std::string& key, const PortEntry& entry) {
     current_ = it->second.get();
     currentKey_ = key;
     // What the users set before is what the new port works with; a value it refuses was refused before.
-    if (!settings_.empty()) (void)current_->setSettings(settings_);
-    (void)current_->setHandshaking(handshaking_);
-    (void)current_->setInputMode(inputMode_);
-    (void)current_->setInputLen(inputLen_);
+    if (!settings_.empty()) std::ignore = current_->setSettings(settings_);
+    std::ignore = current_->setHandshaking(handshaking_);
+    std::ignore = current_->setInputMode(inputMode_);
+    std::ignore = current_->setInputLen(inputLen_);
 }
 
 PortError ProgramPort::setCommPort(std::int16_t n) {
@@ -83,28 +86,33 @@ PortError ProgramPort::setCommPort(std::int16_t n) {
     return current_->setCommPort(n);
 }
 
-PortError ProgramPort::setSettings(const std::string& settings) {
-    const PortError e = current_->setSettings(settings);
-    if (e == PortError::None) settings_ = settings;
+namespace {
+
+// Sets `value` on `port` and keeps it in `kept` once the port took it, for a port chosen later.
+template <typename Value>
+PortError setAndKeep(SerialPort& port, PortError (SerialPort::*set)(Value), Value value,
+                     std::remove_cvref_t<Value>& kept) {
+    const PortError e = (port.*set)(value);
+    if (e == PortError::None) kept = value;
     return e;
+}
+
+}  // namespace
+
+PortError ProgramPort::setSettings(const std::string& settings) {
+    return setAndKeep<const std::string&>(*current_, &SerialPort::setSettings, settings, settings_);
 }
 
 PortError ProgramPort::setHandshaking(int mode) {
-    const PortError e = current_->setHandshaking(mode);
-    if (e == PortError::None) handshaking_ = mode;
-    return e;
+    return setAndKeep(*current_, &SerialPort::setHandshaking, mode, handshaking_);
 }
 
 PortError ProgramPort::setInputMode(int mode) {
-    const PortError e = current_->setInputMode(mode);
-    if (e == PortError::None) inputMode_ = mode;
-    return e;
+    return setAndKeep(*current_, &SerialPort::setInputMode, mode, inputMode_);
 }
 
 PortError ProgramPort::setInputLen(int length) {
-    const PortError e = current_->setInputLen(length);
-    if (e == PortError::None) inputLen_ = length;
-    return e;
+    return setAndKeep(*current_, &SerialPort::setInputLen, length, inputLen_);
 }
 
 DeviceFacts describePort(std::int16_t n, const DeviceMap& map, const std::string& baseDir) {
