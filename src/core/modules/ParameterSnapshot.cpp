@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "core/base/Application.h"
 #include "core/base/SystemReason.h"
@@ -247,26 +248,21 @@ SnapshotLoad loadSnapshot(const std::string& path) {
     };
     const std::string* module = find(f, kSnapshotHeader, kModuleKey);
     const DialogTable* table = module ? tableOfModule(*module) : nullptr;
-    if (!table) {
-        result.refusal = missing(kModuleKey);
-        return result;
-    }
     const std::string* version = find(f, kSnapshotHeader, kVersionKey);
     const auto versionNumbers = version ? parseVersion(*version) : std::nullopt;
-    if (!versionNumbers) {
-        result.refusal = missing(kVersionKey);
-        return result;
-    }
     const std::string* address = find(f, kSnapshotHeader, kAddressKey);
-    if (!address) {
-        result.refusal = missing(kAddressKey);
-        return result;
-    }
     const std::string* time = find(f, kSnapshotHeader, kTimeKey);
     const auto when = time ? parseTime(*time) : std::nullopt;
-    if (!when) {
-        result.refusal = missing(kTimeKey);
-        return result;
+    // The first of the header's entries that is missing or bad is named.
+    const std::pair<bool, std::string_view> header[] = {{table != nullptr, kModuleKey},
+                                                        {versionNumbers.has_value(), kVersionKey},
+                                                        {address != nullptr, kAddressKey},
+                                                        {when.has_value(), kTimeKey}};
+    for (const auto& [good, key] : header) {
+        if (!good) {
+            result.refusal = missing(key);
+            return result;
+        }
     }
 
     ParameterSnapshot s;
