@@ -3,6 +3,7 @@ of the program's folder, and the ways a person (and a judge outside the program)
 window titles, screenshots, the simulator's transcript, the files on disk and the process's exit."""
 
 import atexit
+import contextlib
 import ctypes
 import os
 import re
@@ -119,6 +120,19 @@ atexit.register(stop_all)
 
 class CellFailure(Exception):
     """A check of the cell failed; the message says which and why."""
+
+
+@contextlib.contextmanager
+def judging(rig, failures):
+    """Around a cell's steps on `rig`: a CellFailure ends them and is kept among `failures`, with a
+    screenshot (failed.png); the rig is stopped on every path."""
+    try:
+        yield
+    except CellFailure as e:
+        rig.screenshot("failed.png")
+        failures.append(str(e))
+    finally:
+        rig.stop()
 
 
 class MomentMissed(Exception):

@@ -8,7 +8,7 @@ import os
 import shutil
 import time
 
-from rig import LOG_HEADER, LOG_ROW, CellFailure, Rig, wait_until
+from rig import LOG_HEADER, LOG_ROW, CellFailure, Rig, judging, wait_until
 
 ROWS_BEFORE = 3    # rows in the file when it is deleted
 CYCLES_AFTER = 6   # cycles that complete after the deletion before the program is ended
@@ -154,7 +154,7 @@ def lost_while_logging(take_away, what):
         except CellFailure as e:
             return [str(e)]
         failures = []
-        try:
+        with judging(rig, failures):
             boxes = Boxes(rig)
             if not wait_until(lambda: len(rows_in(log_folder)) >= ROWS_BEFORE, CYCLE_BOUND * ROWS_BEFORE):
                 raise CellFailure(f"the log did not reach {ROWS_BEFORE} rows")
@@ -190,11 +190,6 @@ def lost_while_logging(take_away, what):
                                 f"{cycles} cycles completed in the transcript")
             if not log_files(log_folder):
                 failures.append(f"no new log file after the {what}")
-        except CellFailure as e:
-            rig.screenshot("failed.png")
-            failures.append(str(e))
-        finally:
-            rig.stop()
         return failures
     return scenario
 
@@ -215,7 +210,7 @@ def utf8_folder(folder, program, modsim):
     except CellFailure as e:
         return [str(e)]
     failures = []
-    try:
+    with judging(rig, failures):
         boxes = Boxes(rig)
         wait_cycles(rig, boxes, 3)
         quit_asked, _ = end_program(rig, boxes)
@@ -228,11 +223,6 @@ def utf8_folder(folder, program, modsim):
         strays = [n for n in os.listdir(folder) if n.startswith("Verl") and n != "Verl\u00e4ufe"]
         if strays:
             failures.append(f"the log went to another folder: {strays}")
-    except CellFailure as e:
-        rig.screenshot("failed.png")
-        failures.append(str(e))
-    finally:
-        rig.stop()
     return failures
 
 
@@ -246,7 +236,7 @@ def start_failure_names_folder(folder, program, modsim):
     except CellFailure as e:
         return [str(e)]
     failures = []
-    try:
+    with judging(rig, failures):
         boxes = Boxes(rig)
         wait_cycles(rig, boxes, 2)
         _, question = end_program(rig, boxes)
@@ -258,11 +248,6 @@ def start_failure_names_folder(folder, program, modsim):
                             f"({question}): no second line (see box-*.png)")
         if os.path.exists(log_folder):
             failures.append("the missing log folder was created")
-    except CellFailure as e:
-        rig.screenshot("failed.png")
-        failures.append(str(e))
-    finally:
-        rig.stop()
     return failures
 
 

@@ -10,7 +10,7 @@ import re
 import time
 
 from outside.log import Boxes, accounted_cycles, end_program, wait_cycles
-from rig import CellFailure, Rig, wait_until
+from rig import CellFailure, Rig, judging, wait_until
 
 CYCLE_BOUND = 20       # liveness, not speed: how long a cycle at interval 1 may take on a loaded machine
 WINDOW_BOUND = 60      # how long a window may take to appear on a loaded machine
@@ -166,14 +166,9 @@ def open_from_menu(rig, path, failures):
 def run_cell(rig, body):
     """Starts `rig`, runs body(rig, failures) and stops the rig on every path; returns the failures."""
     failures = []
-    try:
+    with judging(rig, failures):
         rig.start()
         body(rig, failures)
-    except CellFailure as e:
-        rig.screenshot("failed.png")
-        failures.append(str(e))
-    finally:
-        rig.stop()
     return failures
 
 

@@ -4,7 +4,7 @@ place. Judged by the windows' geometry as the X server has it, in the display's 
 
 import re
 
-from rig import MAIN_TITLE, TWIPS, CellFailure, Rig, wait_until
+from rig import MAIN_TITLE, TWIPS, CellFailure, Rig, judging, wait_until
 
 MENU_LIMIT = 1.5  # seconds from Alt+P to the open menu
 
@@ -99,7 +99,7 @@ def scaled(factor):
     def scenario(folder, program, modsim):
         failures = []
         rig = Rig(folder, program, modsim, 2, env={"QT_SCALE_FACTOR": factor})
-        try:
+        with judging(rig, failures):
             main = start(rig)
             screen = screen_size(rig)
             rig.screenshot("main.png")
@@ -115,11 +115,6 @@ def scaled(factor):
                 for what in outside(w, screen):
                     failures.append(f"{title} {describe(w)}: {what}")
                 close_window(rig, w)
-        except CellFailure as e:
-            rig.screenshot("failed.png")
-            failures.append(str(e))
-        finally:
-            rig.stop()
         return failures
     return scenario
 
@@ -129,7 +124,7 @@ def unscaled(folder, program, modsim):
     top-left, the main window centred."""
     failures = []
     rig = Rig(folder, program, modsim, 2)
-    try:
+    with judging(rig, failures):
         main = start(rig)
         width, height = screen_size(rig)
         centre = (main["x"] + main["width"] // 2, main["y"] + main["height"] // 2)
@@ -143,11 +138,6 @@ def unscaled(folder, program, modsim):
             for what in outside(w, (width, height)):
                 failures.append(f"{title} {describe(w)}: {what}")
             close_window(rig, w)
-    except CellFailure as e:
-        rig.screenshot("failed.png")
-        failures.append(str(e))
-    finally:
-        rig.stop()
     return failures
 
 

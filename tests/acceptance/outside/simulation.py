@@ -8,7 +8,7 @@ import re
 import time
 
 from outside.settingsfile import box_text
-from rig import LOG_ROW, TWIPS, CellFailure, Rig, wait_until
+from rig import LOG_ROW, TWIPS, CellFailure, Rig, judging, wait_until
 
 SEEDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "config")
 INSTALL_SEED = os.path.join(SEEDS, "Einstellungen.install.ini")
@@ -70,7 +70,7 @@ def shows_values(folder, program, modsim, seed):
 
     failures = []
     rig = Rig(folder, program, modsim, INTERVAL, before_program=lay)
-    try:
+    with judging(rig, failures):
         rig.start()
         port = simulation_port(rig.settings_path)
         before = {name: dark_pixels(rig, area) for name, area in VALUE_LABELS.items()}
@@ -98,11 +98,6 @@ def shows_values(folder, program, modsim, seed):
         if heard(rig):
             failures.append(f"the external simulator was asked: {heard(rig)[:3]}")
         rig.menu_opens(1.5)
-    except CellFailure as e:
-        rig.screenshot("failed.png")
-        failures.append(str(e))
-    finally:
-        rig.stop()
     return failures
 
 
@@ -124,7 +119,7 @@ def bad_entry(folder, program, modsim):
 
     failures = []
     rig = Rig(folder, program, modsim, INTERVAL, before_program=lay)
-    try:
+    with judging(rig, failures):
         rig.start()
         choose_port(rig, "15")
         rig.keys(rig.main, "alt+h", "a")
@@ -141,11 +136,6 @@ def bad_entry(folder, program, modsim):
         if rig.refreshing():
             failures.append("refreshing stayed on")
         rig.menu_opens(1.5)
-    except CellFailure as e:
-        rig.screenshot("failed.png")
-        failures.append(str(e))
-    finally:
-        rig.stop()
     return failures
 
 
