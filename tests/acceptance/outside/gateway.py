@@ -182,52 +182,50 @@ def polls_and_logs_like_the_pty(folder, program, modsim):
     r = rigmod.Rig(folder, program, modsim, 1, before_program=gateway.start)
     failures = []
     try:
-        r.start()
-        switch_on(r)
-        if not wait_until(r.refreshing, 5):
-            raise CellFailure("refreshing did not switch on")
-        t = r.transcript
-        if not wait_until(lambda: t.read() is not None and len(t.completed_cycles()) >= 6, CYCLE_BOUND * 6, 0.05):
-            raise CellFailure("six polling cycles did not complete through the gateway")
-        r.menu_opens(RESPONSIVE)
-        if r.of_kind("box"):
-            failures.append("a message box came up")
-        if not end_program(r):
-            raise CellFailure('the program did not end on "Beenden" and "Ja"')
-        time.sleep(0.2)
-        t.read()
-        polls = [(ms, text) for ms, kind, text in t.events if kind == "RX"]
-        # The last cycle may have been cut short by the end.
-        whole = len(polls) - len(polls) % 3
-        for i, (_, text) in enumerate(polls[:whole]):
-            if text != CYCLE[i % 3]:
-                failures.append(f"poll {i} is {text!r}, not {CYCLE[i % 3]!r}: not the order of the pty run")
-                break
-        first = sum(polls[c + 1][0] - polls[c][0] for c in range(0, whole, 3))
-        second = sum(polls[c + 2][0] - polls[c + 1][0] for c in range(0, whole, 3))
-        expected = PUMPS_BEFORE[CYCLE[1]] / PUMPS_BEFORE[CYCLE[2]]
-        ratio = first / second if second else 0
-        print(f"gateway: gap ratio {ratio:.3f} over {whole // 3} cycles (pump counts: {expected:.3f})")
-        # The pumps are a lower bound on each gap (10 us each at the seed's PumpQuantum).
-        for c in range(0, whole, 3):
-            for k in (1, 2):
-                gap = polls[c + k][0] - polls[c + k - 1][0]
-                least = PUMPS_BEFORE[CYCLE[k]] * 10e-6 - 0.008
-                if gap < least:
-                    failures.append(f"the gap before poll {c + k} is {gap * 1000:.1f} ms, shorter than its pumps")
-        if abs(ratio - expected) > 0.1 * expected:
-            failures.append(f"the gaps stand {ratio:.3f} to each other, the pumps {expected:.3f}")
-        cycles = len(t.completed_cycles())
-        rows = r.log_rows()
-        if not cycles - 1 <= len(rows) <= cycles:
-            failures.append(f"the log holds {len(rows)} rows for {cycles} completed cycles")
-        malformed = t.malformed()
-        if malformed:
-            failures.append(f"malformed transcript lines: {malformed[:3]}")
-    except CellFailure as e:
-        failures.append(str(e))
+        with rigmod.judging(r, failures):
+            r.start()
+            switch_on(r)
+            if not wait_until(r.refreshing, 5):
+                raise CellFailure("refreshing did not switch on")
+            t = r.transcript
+            if not wait_until(lambda: t.read() is not None and len(t.completed_cycles()) >= 6, CYCLE_BOUND * 6, 0.05):
+                raise CellFailure("six polling cycles did not complete through the gateway")
+            r.menu_opens(RESPONSIVE)
+            if r.of_kind("box"):
+                failures.append("a message box came up")
+            if not end_program(r):
+                raise CellFailure('the program did not end on "Beenden" and "Ja"')
+            time.sleep(0.2)
+            t.read()
+            polls = [(ms, text) for ms, kind, text in t.events if kind == "RX"]
+            # The last cycle may have been cut short by the end.
+            whole = len(polls) - len(polls) % 3
+            for i, (_, text) in enumerate(polls[:whole]):
+                if text != CYCLE[i % 3]:
+                    failures.append(f"poll {i} is {text!r}, not {CYCLE[i % 3]!r}: not the order of the pty run")
+                    break
+            first = sum(polls[c + 1][0] - polls[c][0] for c in range(0, whole, 3))
+            second = sum(polls[c + 2][0] - polls[c + 1][0] for c in range(0, whole, 3))
+            expected = PUMPS_BEFORE[CYCLE[1]] / PUMPS_BEFORE[CYCLE[2]]
+            ratio = first / second if second else 0
+            print(f"gateway: gap ratio {ratio:.3f} over {whole // 3} cycles (pump counts: {expected:.3f})")
+            # The pumps are a lower bound on each gap (10 us each at the seed's PumpQuantum).
+            for c in range(0, whole, 3):
+                for k in (1, 2):
+                    gap = polls[c + k][0] - polls[c + k - 1][0]
+                    least = PUMPS_BEFORE[CYCLE[k]] * 10e-6 - 0.008
+                    if gap < least:
+                        failures.append(f"the gap before poll {c + k} is {gap * 1000:.1f} ms, shorter than its pumps")
+            if abs(ratio - expected) > 0.1 * expected:
+                failures.append(f"the gaps stand {ratio:.3f} to each other, the pumps {expected:.3f}")
+            cycles = len(t.completed_cycles())
+            rows = r.log_rows()
+            if not cycles - 1 <= len(rows) <= cycles:
+                failures.append(f"the log holds {len(rows)} rows for {cycles} completed cycles")
+            malformed = t.malformed()
+            if malformed:
+                failures.append(f"malformed transcript lines: {malformed[:3]}")
     finally:
-        r.stop()
         gateway.stop()
     return failures
 
@@ -236,17 +234,13 @@ def refused_gateway(folder, program, modsim):
     r = rigmod.Rig(folder, program, modsim, 1,
                    before_program=lambda r: point_com1_at(r, f"tcp:127.0.0.1:{free_port()}"))
     failures = []
-    try:
+    with rigmod.judging(r, failures):
         r.start()
         switch_on(r)
         expect_message(r, PORT_FAILED, failures)
         r.transcript.read()
         if any(kind == "RX" for _, kind, _ in r.transcript.events):
             failures.append("the simulator was polled although COM1 is the gateway")
-    except CellFailure as e:
-        failures.append(str(e))
-    finally:
-        r.stop()
     return failures
 
 
@@ -255,26 +249,24 @@ def silent_gateway(folder, program, modsim):
     r = rigmod.Rig(folder, program, modsim, 1, before_program=lambda r: point_com1_at(r, f"tcp:127.0.0.1:{quiet.port}"))
     failures = []
     try:
-        r.start()
-        switch_on(r)
-        # While the cycle waits for answers that never come, the window takes input.
-        if not wait_until(lambda: quiet.connections > 0, 10):
-            raise CellFailure("the program did not connect to the gateway")
-        checked = []
+        with rigmod.judging(r, failures):
+            r.start()
+            switch_on(r)
+            # While the cycle waits for answers that never come, the window takes input.
+            if not wait_until(lambda: quiet.connections > 0, 10):
+                raise CellFailure("the program did not connect to the gateway")
+            checked = []
 
-        def responsive():
-            if len(checked) < 3 and not r.of_kind("box"):
-                r.menu_opens(RESPONSIVE)
-                checked.append(True)
-        expect_message(r, NO_MORE_VALUES, failures, responsive)
-        if not checked:
-            failures.append("the message came before the window could be tried")
-        if b"\r1: tempbrenner\r" not in quiet.received:
-            failures.append(f"the gateway did not receive the first query: {quiet.received[:60]!r}")
-    except CellFailure as e:
-        failures.append(str(e))
+            def responsive():
+                if len(checked) < 3 and not r.of_kind("box"):
+                    r.menu_opens(RESPONSIVE)
+                    checked.append(True)
+            expect_message(r, NO_MORE_VALUES, failures, responsive)
+            if not checked:
+                failures.append("the message came before the window could be tried")
+            if b"\r1: tempbrenner\r" not in quiet.received:
+                failures.append(f"the gateway did not receive the first query: {quiet.received[:60]!r}")
     finally:
-        r.stop()
         quiet.stop()
     return failures
 
@@ -290,16 +282,12 @@ def bad_entries(folder, program, modsim):
         r = rigmod.Rig(os.path.join(folder, str(n)), program, modsim, 1,
                        before_program=lambda r, entry=entry: point_com1_at(r, entry))
         found = []
-        try:
+        with rigmod.judging(r, found):
             r.start()
             switch_on(r)
             expect_message(r, PORT_FAILED, found)
             if not end_program(r):
                 found.append('the program did not end on "Beenden" and "Ja"')
-        except CellFailure as e:
-            found.append(str(e))
-        finally:
-            r.stop()
         failures += [f"{entry}: {f}" for f in found]
     return failures
 
