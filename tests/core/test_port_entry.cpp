@@ -86,7 +86,21 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"GatewayPortWord", "tcp:127.0.0.1:telnet", K::Invalid, "", "", 0, 1, "",
                   "Portnummer \x84telnet\x93 ist keine Zahl"},
         EntryCase{"GatewayNegativePort", "tcp:127.0.0.1:-1", K::Invalid, "", "", 0, 1, "", "ist keine Zahl"},
-        EntryCase{"GatewayBareIpv6", "tcp:::1:4001", K::Invalid, "", "", 0, 1, "", "eckigen Klammern"}),
+        EntryCase{"GatewayBareIpv6", "tcp:::1:4001", K::Invalid, "", "", 0, 1, "", "eckigen Klammern"},
+        // Host names as a resolver takes them; what none would take is named before any lookup.
+        EntryCase{"GatewayFullName", "tcp:gw-1.anlage.local.:4001", K::Gateway, "", "gw-1.anlage.local.", 4001, 1,
+                  "Gateway gw-1.anlage.local.:4001", ""},
+        EntryCase{"GatewayUnderscore", "tcp:plc_gw:502", K::Gateway, "", "plc_gw", 502, 1, "Gateway plc_gw:502", ""},
+        EntryCase{"GatewayMappedIpv4", "tcp:[::ffff:127.0.0.1]:4001", K::Gateway, "", "::ffff:127.0.0.1", 4001, 1,
+                  "Gateway [::ffff:127.0.0.1]:4001", ""},
+        EntryCase{"GatewayEmptyLabel", "tcp:gate..way:4001", K::Invalid, "", "", 0, 1, "",
+                  "Rechnername \x84gate..way\x93 ist ung\xFCltig"},
+        EntryCase{"GatewayBlankInName", "tcp:gate way:4001", K::Invalid, "", "", 0, 1, "", "\x84gate way\x93"},
+        EntryCase{"GatewayLeadingDot", "tcp:.gateway:4001", K::Invalid, "", "", 0, 1, "", "ist ung\xFCltig"},
+        EntryCase{"GatewayLongLabel", "tcp:a234567890123456789012345678901234567890123456789012345678901234.local:4001",
+                  K::Invalid, "", "", 0, 1, "", "ist ung\xFCltig"},
+        EntryCase{"GatewayBadIpv6", "tcp:[gate]:4001", K::Invalid, "", "", 0, 1, "",
+                  "IPv6-Adresse \x84gate\x93 ist ung\xFCltig"}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 TEST(PortEntryFor, SimulationAndGatewayEntriesOnEverySystemDevicesAsTheSystemNamesThem) {

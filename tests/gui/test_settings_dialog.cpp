@@ -612,6 +612,50 @@ private slots:
         port_.reset();
     }
 
+    // A gateway's host name that the resolver does not find is named in the note once the answer
+    // comes; the gateway stays listed. An address and a name that is found add nothing, and an answer
+    // that comes after the dialog closed goes nowhere.
+    void gatewayHostsNotFoundAreNamed() {
+        loadSettings({});
+        settings_.SerialDevices[3] = "tcp:gw.anlage.example:4001";
+        settings_.SerialDevices[4] = "tcp:[::1]:4001";
+        settings_.SerialDevices[5] = "tcp:gw2.anlage.example:4001";
+        std::vector<std::string> asked;
+        // The resolver's answers come later, as a real one's do: only gw.anlage.example is not found.
+        const ui::HostLookup lookUp = [&asked](const std::string& host, QObject* context,
+                                               std::function<void(bool)> done) {
+            asked.push_back(host);
+            QTimer::singleShot(0, context, [host, done] { done(host != "gw.anlage.example"); });
+        };
+        auto dialog = std::make_unique<frmEinstellungen>(
+            settings_, *port_, [](int) {}, nullptr, lookUp);
+        dialog->show();
+        QCOMPARE(asked, std::vector<std::string>({"gw.anlage.example", "::1", "gw2.anlage.example"}));
+        auto* list = control<QComboBox>(dialog.get(), "cmb_comports");
+        QCOMPARE(entries(list), QStringList({"COM3", "COM4", "COM5"}));
+        auto* note = control<QLabel>(dialog.get(), "lbl_hinweis");
+        QVERIFY(!note->isVisible());
+        const int heightBefore = dialog->height();
+        QTRY_VERIFY(note->isVisible());
+        QCOMPARE(note->text(), QString::fromUtf8("COM3 (tcp:gw.anlage.example:4001): Rechnername "
+                                                 "\u201Egw.anlage.example\u201C wurde nicht gefunden."));
+        QVERIFY(dialog->height() > heightBefore);
+        QVERIFY(note->geometry().bottom() < dialog->height());
+
+        // Closed before the resolver answers: nothing is left to call.
+        dialog = std::make_unique<frmEinstellungen>(
+            settings_, *port_, [](int) {}, nullptr, lookUp);
+        dialog.reset();
+        QCoreApplication::processEvents();
+
+        // The system's resolver takes an address without asking anyone.
+        bool found = false;
+        QObject context;
+        ui::systemHostLookup()("::1", &context, [&found](bool f) { found = f; });
+        QTRY_VERIFY(found);
+        QVERIFY(shown_.empty());
+    }
+
     // With the main window's own interval setter: 0 stops the ticks of a running refresh, which stays
     // switched on, and a later interval starts them again.
     void zeroIntervalPausesARunningRefresh() {

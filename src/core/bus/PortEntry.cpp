@@ -1,6 +1,7 @@
 // Reading a "Schnittstellen" entry into what it names, and naming what is wrong with a bad one.
 #include "core/bus/PortEntry.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,35 @@ PortEntry simulation(PortEntry e, std::string_view speed) {
     return e;
 }
 
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// What no resolver would take as a host: an IPv6 address of other characters than its own, or a name
+// with an empty label ("gate..way"), a blank, a label of more than 63 characters or a name of more than
+// 253. Letters beyond ASCII stay: the system turns them into their ACE form. Underscores stay too:
+// local names carry them, and the resolver is the one to judge those.
+bool isWellFormedHost(std::string_view host, bool bracketed) {
+    if (bracketed) {
+        return host.find(':') != std::string_view::npos &&
+               std::all_of(host.begin(), host.end(), [](char c) { return isHexDigit(c) || c == ':' || c == '.'; });
+    }
+    if (!host.empty() && host.back() == '.') host.remove_suffix(1);  // the root's dot of a full name
+    if (host.empty() || host.size() > 253) return false;
+    std::size_t labelStart = 0;
+    for (std::size_t i = 0; i <= host.size(); ++i) {
+        if (i < host.size() && host[i] != '.') {
+            const auto c = static_cast<unsigned char>(host[i]);
+            const bool allowed = c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                 (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+            if (!allowed) return false;
+            continue;
+        }
+        const std::size_t length = i - labelStart;
+        if (length == 0 || length > 63) return false;
+        labelStart = i + 1;
+    }
+    return true;
+}
+
 // "HOST:PORT" after "tcp:"; an IPv6 address stands in brackets ("[::1]:4001").
 PortEntry gateway(PortEntry e, std::string_view rest) {
     e.kind = PortKind::Gateway;
@@ -52,7 +82,8 @@ PortEntry gateway(PortEntry e, std::string_view rest) {
         return invalid(std::move(e), "Portnummer fehlt" + form);
     std::string_view host = rest.substr(0, colon);
     const std::string_view number = rest.substr(colon + 1);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
+    if (bracketed) {
         host = host.substr(1, host.size() - 2);
     } else if (host.find(':') != std::string_view::npos) {
         return invalid(std::move(e), "Eine IPv6-Adresse steht in eckigen Klammern" + form);
@@ -65,6 +96,9 @@ PortEntry gateway(PortEntry e, std::string_view rest) {
         return invalid(std::move(e), "Portnummer " + std::string(number) + " liegt nicht zwischen 1 und 65535.");
     if (ec != std::errc() || end != number.data() + number.size())
         return invalid(std::move(e), "Portnummer \x84" + std::string(number) + "\x93 ist keine Zahl" + form);
+    if (!isWellFormedHost(host, bracketed))
+        return invalid(std::move(e), std::string(bracketed ? "IPv6-Adresse" : "Rechnername") + " \x84" +
+                                         std::string(host) + "\x93 ist ung\xFCltig" + form);
     e.host = std::string(host);
     e.port = static_cast<std::uint16_t>(port);
     return e;

@@ -30,7 +30,7 @@ constexpr int kDeviceLineHeight = 255;
 }  // namespace
 
 frmEinstellungen::frmEinstellungen(Settings& settings, SharedPort& port, ReloadIntervalSetter setReloadInterval,
-                                   QWidget* parent)
+                                   QWidget* parent, const ui::HostLookup& lookUpHost)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       settings_(settings),
@@ -39,6 +39,7 @@ frmEinstellungen::frmEinstellungen(Settings& settings, SharedPort& port, ReloadI
     buildControls();
 
     FillComPortList();
+    lookUpGateways(lookUpHost);
     txt_reloadtime_->setText(QString::number(settings_.RefreshSeconds));
     chk_logging_->setChecked(settings_.LoggingEnabled);
     // The current port is not preselected: an untouched list leaves it as it is.
@@ -115,6 +116,26 @@ void frmEinstellungen::FillComPortList() {
         lbl_geraet_->show();
     }
 
+    showNote();
+}
+
+void frmEinstellungen::lookUpGateways(const ui::HostLookup& lookUpHost) {
+    // A gateway stays listed whatever the resolver says: the name may be found later, once the network
+    // is up. Only the note tells that it is not found now.
+    for (const ProbedPort& p : probe_.ports) {
+        if (p.facts.kind != PortKind::Gateway) continue;
+        const PortEntry entry = portEntryFor(p.number, settings_.SerialDevices, settings_.SettingsDir);
+        const std::string line = comPortEntry(p.number) + " (" + entry.text + "): Rechnername \x84" + entry.host +
+                                 "\x93 wurde nicht gefunden.";
+        lookUpHost(entry.host, this, [this, line](bool found) {
+            if (found) return;
+            probe_.note += (probe_.note.empty() ? "" : "\n") + line;
+            showNote();
+        });
+    }
+}
+
+void frmEinstellungen::showNote() {
     if (probe_.note.empty()) return;
     lbl_hinweis_->setText(ui::fromCp1252(probe_.note));
     // The note needs room the designed window does not have: the window grows below its buttons.

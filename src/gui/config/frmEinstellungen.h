@@ -7,6 +7,7 @@
 #include "core/config/PortProbe.h"
 #include "core/config/Settings.h"
 #include "core/config/SettingsEntries.h"
+#include "gui/toolkit/HostLookup.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,12 +26,17 @@ public:
     // Form_Load: probes the ports for the list, presets the interval and the logging switch.
     // `setReloadInterval` is frmMain::setReloadInterval, which keeps the timer's on switch, so that 0
     // stops the ticks of a running refresh and a later interval resumes them.
+    // The host names of listed gateways go to `lookUpHost`; one that is not found gets a line in the note.
     frmEinstellungen(Settings& settings, SharedPort& port, ReloadIntervalSetter setReloadInterval,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, const ui::HostLookup& lookUpHost = ui::systemHostLookup());
 
 private:
     void buildControls();
     void FillComPortList();
+    // Looks up the host names of the listed gateways; the answers come while the dialog is open.
+    void lookUpGateways(const ui::HostLookup& lookUpHost);
+    // Shows probe_.note below the buttons, the window grown to hold it; nothing when it is empty.
+    void showNote();
     // Shows the device of the entry the combo box's text names below the list.
     void showDevice(const QString& portText);
     // Moves every control from `top` twips down by `rows` twips, and the window's bottom with them; a
