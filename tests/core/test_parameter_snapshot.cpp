@@ -194,6 +194,38 @@ TEST(SnapshotFile, MissingFileAndFolderAreRefused) {
     }
 }
 
+// Where no file can be made, saving says why in the system's words and leaves what stands there as it was.
+TEST(SnapshotFile, SavingWhereNoFileCanBeMadeSaysWhy) {
+    TempDir dir;
+    writeBytes(dir.path() / "datei", "kein Ordner");
+    std::filesystem::create_directory(dir.path() / "ordner.ini");
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+        const char* reason;  // empty: the system's own words, whatever they are here
+    } cases[] = {
+        {"missing folder", dir.path() / "fehlt" / "snapshot.ini", ""},
+        {"a file as its folder", dir.path() / "datei" / "snapshot.ini", ""},
+        {"a folder in its place", dir.path() / "ordner.ini", "Dort steht ein Ordner."},
+        {"a device in its place", "/dev/null", "Dort steht keine gew\xF6hnliche Datei."},
+    };
+    for (const auto& c : cases) {
+        // Only where the system has such a device (not on Windows).
+        if (c.path == "/dev/null" && !std::filesystem::is_character_file(c.path)) continue;
+        const std::string reason = saveSnapshot(test::folderText(c.path), snapshotOf(kStorageTable, {"35", "65"}));
+        EXPECT_NE(reason, "") << c.name;
+        // Nothing here is write-protected: the fallback for a failure without a reason must not show.
+        EXPECT_EQ(reason.find("schreibgesch"), std::string::npos) << c.name << ": " << reason;
+        if (*c.reason != '\0') {
+            EXPECT_EQ(reason, c.reason) << c.name;
+        }
+    }
+    EXPECT_EQ(bytesOf(dir.path() / "datei"), "kein Ordner");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "ordner.ini"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "ordner.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "fehlt"));
+}
+
 TEST(SnapshotFile, NewerVersionsUnknownEntriesAreNamedAndIgnored) {
     TempDir dir;
     const auto path = dir.path() / "s.ini";

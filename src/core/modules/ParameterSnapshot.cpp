@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "core/base/Application.h"
+#include "core/base/SettingsPath.h"
 #include "core/base/SystemReason.h"
 #include "core/config/ProfileFile.h"
 #include "core/modules/BandCheck.h"
@@ -214,6 +216,13 @@ std::string saveSnapshot(const std::string& path, const ParameterSnapshot& s) {
     entries.push_back({header, std::string(kTimeKey), timeText(s.time)});
     // The end section comes last and counts the values: a file cut short lacks it.
     entries.push_back({std::string(kSnapshotEnd), std::string(kCountKey), std::to_string(written)});
+    // A folder or a device where the file should go is not replaced, and the system has no word of
+    // its own for that: the reason says what stands there.
+    std::error_code ec;
+    const std::filesystem::file_type there = std::filesystem::status(pathFromSettingsText(path), ec).type();
+    if (!ec && there == std::filesystem::file_type::directory) return "Dort steht ein Ordner.";
+    if (!ec && there != std::filesystem::file_type::regular && there != std::filesystem::file_type::not_found)
+        return "Dort steht keine gew\xF6hnliche Datei.";
     errno = 0;
     if (writeProfileFile(path, entries)) return {};
     return errno != 0 ? systemReason(errno) : std::string("schreibgesch\xFCtzt");
