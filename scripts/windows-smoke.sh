@@ -5,8 +5,9 @@
 # lands in the log file under C:\; the settings dialog opens and closes; "Beenden" -> "Ja" ends the
 # program; Einstellungen.ini is saved with CR LF line ends; started again, the session's end ends it as
 # "Ja" does, its settings saved; started on the zip's own settings, choosing the simulation's COM number
-# and switching refreshing on brings values from the plant simulated inside the program. Prints each
-# check and a closing
+# and switching refreshing on brings values from the plant simulated inside the program; with COM10
+# behind a gateway on this machine (ser2net or socat), refreshing polls through the Windows sockets.
+# Prints each check and a closing
 # "windows-smoke: N passed, M failed".
 #   windows-smoke.sh [--screenshot FILE]   also saves a picture of the main window while refreshing
 set -euo pipefail
@@ -247,6 +248,51 @@ fi
 check "\"Ja\" ends it" wait_for 20 ended
 chosen() { grep -q $'^COMPort='"$simulation"$'\r$' "$work/app/Einstellungen.ini"; }
 check "Einstellungen.ini keeps COM$simulation" chosen
+
+# Once more with COM10 behind an RS485-to-Ethernet gateway on this machine: ser2net (socat where it is
+# missing) bridges a loopback port to the simulator, so the Windows sockets carry the queries. The
+# program connects for every cycle; the queries reach the simulator in their order, and rows land in
+# the log.
+gateway_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+device=$(head -n 1 "$work/modsim.out")
+ser2net=$(command -v ser2net || { [ -x /usr/sbin/ser2net ] && echo /usr/sbin/ser2net; } || true)
+if [ -n "$ser2net" ]; then
+  "$ser2net" -n -u -Y "connection: &gateway" -Y "  accepter: tcp,127.0.0.1,$gateway_port" \
+    -Y "  connector: serialdev,$device,19200n81,local" -Y "  options:" -Y "    kickolduser: true" \
+    > "$work/gateway.log" 2>&1 &
+else
+  socat "TCP-LISTEN:$gateway_port,bind=127.0.0.1,reuseaddr,fork" "FILE:$device,raw,echo=0,b19200" \
+    > "$work/gateway.log" 2>&1 &
+fi
+pids+=("$!")
+listening() { python3 -c "import socket, sys; socket.create_connection(('127.0.0.1', $gateway_port), 1).close()" 2> /dev/null; }
+check "the gateway listens on 127.0.0.1:$gateway_port" wait_for 10 listening
+printf '%s\n' '[Programm]' 'COMPort=10' 'AkInterval=1' 'Logging=True' 'PumpQuantum=10' \
+  '[Heizung]' 'Adresse=1' 'Abfrage1=tempbrenner' 'Abfrage2=tempkessel' \
+  '[Regler]' 'Adresse=2' 'Abfrage1=tempraum' \
+  '[Schnittstellen]' "COM10=tcp:127.0.0.1:$gateway_port" > "$work/app/Einstellungen.ini"
+rm -f "$WINEPREFIX"/drive_c/TempLog_*.csv
+heard_before=$(polls)
+start_program
+check "the main window appears with COM10 behind the gateway" wait_for 60 found_main
+menu_entry h a
+six_more() { [ "$(polls)" -ge $((heard_before + 6)) ]; }
+check "refreshing polls the plant through the gateway (two cycles)" wait_for 30 six_more
+in_order() {
+  awk -v skip="$heard_before" '$2 == "RX" && $3 != "" { n++; if (n <= skip) next
+      q = $3 " " $4; e = (m % 3 == 0) ? "1: tempbrenner" : (m % 3 == 1) ? "1: tempkessel" : "2: tempraum"
+      if (q != e) { print "  query " m ": " q; bad = 1 } m++ }
+    END { exit bad || m < 6 }' "$work/transcript.txt"
+}
+check "the queries through the gateway come in their order" in_order
+check "values through the gateway land in C:\\TempLog_*.csv" wait_for 10 log_row
+menu_entry p b
+check "\"Beenden\" asks once more" wait_for 10 found_question
+if [ -n "$question" ]; then
+  xdotool windowfocus --sync "$question"
+  xdotool key Return
+fi
+check "\"Ja\" ends it once more" wait_for 20 ended
 
 echo "windows-smoke: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
