@@ -1,6 +1,8 @@
 // The check at start that no other program runs on the same settings file.
 #include "app/SingleInstance.h"
 
+#include <utility>
+
 #include "core/config/ProfileFile.h"
 #include "core/config/Settings.h"
 #include "core/base/SettingsPath.h"
@@ -15,14 +17,25 @@ std::string secondInstanceMessage(const std::string& shownPath) {
            "berschreiben. Dieser Start wird beendet.";
 }
 
-std::unique_ptr<SettingsLock> claimSettingsFile(const std::string& settingsDir) {
+SettingsClaim claimSettingsFile(const std::string& settingsDir, const QStringList& files) {
     const std::string settingsFile = profilePath(settingsDir, kSettingsBaseName);
-    auto lock = std::make_unique<SettingsLock>(settingsLockPath(settingsFile));
+    SettingsClaim claim;
+    claim.lock = std::make_unique<SettingsLock>(settingsLockPath(settingsFile));
     // Unavailable (a read-only folder, a file system without locks) is no reason to refuse the start:
     // a user who may only read the folder can still run the program, without the guard.
-    if (lock->state() != SettingsLock::State::HeldElsewhere) return lock;
+    if (claim.lock->state() != SettingsLock::State::HeldElsewhere) return claim;
+    claim.lock.reset();
+    // "Open with" on a log while the program runs: the running program opens it.
+    if (!files.isEmpty() && handFilesOver(settingsFile, files)) {
+        claim.handedOver = true;
+        return claim;
+    }
     ui::showMessage(nullptr, secondInstanceMessage(shownProgramPath(settingsFile)), MessageIcon::Information);
-    return nullptr;
+    return claim;
+}
+
+void receiveFiles(const std::string& settingsDir, QObject& owner, std::function<void(const QStringList&)> open) {
+    new FileReceiver(profilePath(settingsDir, kSettingsBaseName), std::move(open), &owner);
 }
 
 }  // namespace vemro

@@ -21,15 +21,20 @@ int main(int argc, char** argv) {
 
     const vemro::ProgramFolders folders = vemro::currentProgramFolders();
     vemro::Program program(folders.settingsDir, folders.logDir, folders.dataDir);
-    // Before the splash window and before any port: a second program on the same settings file ends here.
-    const auto settingsLock = vemro::claimSettingsFile(program.settings().SettingsDir);
-    if (!settingsLock) return 1;
     // Files named on the command line (as "Open with" names them) open as past runs once the main
     // window is there.
     const QStringList files = QApplication::arguments().mid(1);
+    // Before the splash window and before any port: a second program on the same settings file ends
+    // here, its files handed to the program that runs.
+    const vemro::SettingsClaim claim = vemro::claimSettingsFile(program.settings().SettingsDir, files);
+    if (claim.handedOver) return 0;
+    if (!claim.lock) return 1;
     // The splash window first; the main window two seconds later, then the rest of its hooks.
     return vemro::runProgram(program, [&program, &files](vemro::frmMain& window) {
         vemro::attachModuleDialogs(window, program);
         window.chart().openFiles(files);
+        // Later starts hand their files over from now on; until then they get the message.
+        vemro::receiveFiles(program.settings().SettingsDir, window,
+                            [&window](const QStringList& handed) { window.chart().openFiles(handed); });
     });
 }

@@ -10,6 +10,7 @@ import re
 import time
 
 from outside.log import Boxes, accounted_cycles, end_program, wait_cycles
+from outside.settingsfile import end_process, start_another
 from rig import CellFailure, Rig, judging, wait_until
 
 CYCLE_BOUND = 20       # liveness, not speed: how long a cycle at interval 1 may take on a loaded machine
@@ -241,6 +242,30 @@ def join_two(folder, program, modsim, logs):
     return run_cell(Rig(folder, program, modsim, 1, before_program=lay_logs(logs), args=args), body)
 
 
+def handed_over(folder, program, modsim, logs):
+    """`vemro-control FILE` while the program runs on the same settings file, started in another folder
+    with the file's name alone: the running program opens the log in its window, and the second start
+    ends at once without a message."""
+    name = next(iter(logs))
+
+    def body(rig, failures):
+        another = start_another(rig, [name], cwd=rig.bin)
+        try:
+            if wait_until(lambda: another.poll() is not None, WINDOW_BOUND) is None:
+                raise CellFailure(f"the second start still runs {WINDOW_BOUND} s later")
+            if another.returncode != 0:
+                failures.append(f"the second start ended with {another.returncode}")
+        finally:
+            end_process(another)
+        judge_readings(readings(rig, past_window(rig, name)), rows_of(logs), failures)
+        if rig.of_kind("box"):
+            failures.append("a message box came with the hand-over")
+        if not rig.alive():
+            raise CellFailure("the first program ended")
+
+    return run_cell(Rig(folder, program, modsim, 1, before_program=lay_logs(logs)), body)
+
+
 # About 60 MB: a read that lasts several polling cycles.
 BIG_ROWS = 4_000_000
 BIG_NAME = "Aufzeichnung.csv"  # no TempLog_ name: its rows go by its time, and they are no log rows of the run
@@ -274,5 +299,6 @@ SCENARIOS = {
     "from_menu": on_recorded(1, from_menu),
     "from_command_line": on_recorded(1, from_command_line),
     "join_two": on_recorded(2, join_two),
+    "handed_over": on_recorded(1, handed_over),
     "open_while_refreshing": open_while_refreshing,
 }

@@ -176,9 +176,10 @@ def link_to_dev_zero(folder, program, modsim):
     return failures
 
 
-def start_another(rig):
-    """Starts the same program once more in the same folder, as a second click on its icon does."""
-    return subprocess.Popen([os.path.join(rig.bin, "vemro-control")], cwd=rig.folder, env=rig.env,
+def start_another(rig, args=(), cwd=None):
+    """Starts the same program once more, in the same folder unless `cwd` names another, as a second click
+    on its icon does (with `args`, as "Open with" does)."""
+    return subprocess.Popen([os.path.join(rig.bin, "vemro-control"), *args], cwd=cwd or rig.folder, env=rig.env,
                             stdout=open(os.path.join(rig.folder, "another.out"), "w"), stderr=subprocess.STDOUT,
                             start_new_session=True)
 
