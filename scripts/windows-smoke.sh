@@ -6,7 +6,8 @@
 # program; Einstellungen.ini is saved with CR LF line ends; started again, the session's end ends it as
 # "Ja" does, its settings saved; started on the zip's own settings, choosing the simulation's COM number
 # and switching refreshing on brings values from the plant simulated inside the program; with COM10
-# behind a gateway on this machine (ser2net or socat), refreshing polls through the Windows sockets.
+# behind a gateway on this machine (ser2net or socat), refreshing polls through the Windows sockets, and
+# a second start that names the log hands it to the running program.
 # Prints each check and a closing
 # "windows-smoke: N passed, M failed".
 #   windows-smoke.sh [--screenshot FILE]   also saves a picture of the main window while refreshing
@@ -286,6 +287,25 @@ in_order() {
 }
 check "the queries through the gateway come in their order" in_order
 check "values through the gateway land in C:\\TempLog_*.csv" wait_for 10 log_row
+
+# A second start that names the log hands it to the running program through its pipe and ends; the
+# log opens there in a window titled with its name.
+log_name=$(basename "$(ls "$WINEPREFIX"/drive_c/TempLog_*.csv | head -n 1)")
+(cd "$work/app" && exec "$wine" vemro-control.exe "C:\\$log_name" < /dev/null > "$work/second.log" 2>&1) &
+second=$!
+pids+=("$second")
+second_ended() { ! kill -0 "$second" 2>/dev/null; }
+check "a second start with the log ends at once" wait_for 30 second_ended
+past_shown() { xdotool search --onlyvisible --name "^${log_name//./\\.}\$" > /dev/null 2>&1; }
+check "the running program opens the log it handed over" wait_for 30 past_shown
+# Closed again with Alt+F4, which Windows itself turns into the window's close.
+past=$(xdotool search --onlyvisible --name "^${log_name//./\\.}\$" 2>/dev/null | head -n 1)
+if [ -n "$past" ]; then
+  xdotool windowfocus --sync "$past"
+  xdotool key alt+F4
+fi
+past_closed() { ! past_shown; }
+check "Alt+F4 closes the log's window" wait_for 10 past_closed
 menu_entry p b
 check "\"Beenden\" asks once more" wait_for 10 found_question
 if [ -n "$question" ]; then
