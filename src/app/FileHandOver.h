@@ -24,10 +24,11 @@ bool handOverPlaceIsOwn(const QString& name);
 // Listens while it lives for the files of later starts on the same settings file and hands each start's
 // files to `open` on the user-interface thread, after the sender has been answered. Only this user may
 // connect; what a peer sends beyond the bounds, or too slowly, is dropped with the connection. It goes
-// with `owner`, the window that `open` opens the files in.
+// with `owner` where one is given.
 class FileReceiver : public QObject {
 public:
-    FileReceiver(const std::string& settingsFile, std::function<void(const QStringList&)> open, QObject* owner);
+    FileReceiver(const std::string& settingsFile, std::function<void(const QStringList&)> open,
+                 QObject* owner = nullptr);
     ~FileReceiver() override;
     FileReceiver(const FileReceiver&) = delete;
     FileReceiver& operator=(const FileReceiver&) = delete;

@@ -34,8 +34,9 @@ SettingsClaim claimSettingsFile(const std::string& settingsDir, const QStringLis
     return claim;
 }
 
-void receiveFiles(const std::string& settingsDir, QObject& owner, std::function<void(const QStringList&)> open) {
-    new FileReceiver(profilePath(settingsDir, kSettingsBaseName), std::move(open), &owner);
+std::unique_ptr<FileReceiver> receiveFiles(const std::string& settingsDir,
+                                           std::function<void(const QStringList&)> open) {
+    return std::make_unique<FileReceiver>(profilePath(settingsDir, kSettingsBaseName), std::move(open), nullptr);
 }
 
 }  // namespace vemro

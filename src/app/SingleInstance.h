@@ -26,8 +26,9 @@ struct SettingsClaim {
 // still lets it run.
 SettingsClaim claimSettingsFile(const std::string& settingsDir, const QStringList& files);
 
-// Takes, while the window `owner` lives, the files that later starts on the settings file in
-// `settingsDir` hand over, and gives them to `open`.
-void receiveFiles(const std::string& settingsDir, QObject& owner, std::function<void(const QStringList&)> open);
+// Takes, while the object lives, the files that later starts on the settings file in `settingsDir` hand
+// over, and gives them to `open`.
+std::unique_ptr<FileReceiver> receiveFiles(const std::string& settingsDir,
+                                           std::function<void(const QStringList&)> open);
 
 }  // namespace vemro

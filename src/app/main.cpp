@@ -1,6 +1,8 @@
 // Vemro Control: starts the program.
 #include <QApplication>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 #include "app/Locations.h"
 #include "app/ModuleDialogs.h"
@@ -29,12 +31,23 @@ int main(int argc, char** argv) {
     const vemro::SettingsClaim claim = vemro::claimSettingsFile(program.settings().SettingsDir, files);
     if (claim.handedOver) return 0;
     if (!claim.lock) return 1;
+    // Later starts hand their files over from here on; what comes before the main window waits for
+    // it. Each start's files open as one run, as the files of one command line do.
+    vemro::frmMain* shown = nullptr;
+    std::vector<QStringList> waiting{files};
+    const auto receiver =
+        vemro::receiveFiles(program.settings().SettingsDir, [&shown, &waiting](const QStringList& handed) {
+            if (shown) {
+                shown->chart().openFiles(handed);
+            } else {
+                waiting.push_back(handed);
+            }
+        });
     // The splash window first; the main window two seconds later, then the rest of its hooks.
-    return vemro::runProgram(program, [&program, &files](vemro::frmMain& window) {
+    return vemro::runProgram(program, [&program, &shown, &waiting](vemro::frmMain& window) {
         vemro::attachModuleDialogs(window, program);
-        window.chart().openFiles(files);
-        // Later starts hand their files over from now on; until then they get the message.
-        vemro::receiveFiles(program.settings().SettingsDir, window,
-                            [&window](const QStringList& handed) { window.chart().openFiles(handed); });
+        shown = &window;
+        QObject::connect(&window, &QObject::destroyed, [&shown] { shown = nullptr; });
+        for (const QStringList& group : std::exchange(waiting, {})) window.chart().openFiles(group);
     });
 }

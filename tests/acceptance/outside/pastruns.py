@@ -266,6 +266,32 @@ def handed_over(folder, program, modsim, logs):
     return run_cell(Rig(folder, program, modsim, 1, before_program=lay_logs(logs)), body)
 
 
+def handed_over_during_splash(folder, program, modsim, logs):
+    """`vemro-control FILE` started while the running program still shows its splash window: the file
+    waits for the main window and opens there; the second start ends at once without a message."""
+    name = next(iter(logs))
+
+    def body(rig, failures):
+        if not wait_until(rig.windows, WINDOW_BOUND, 0.02):
+            raise CellFailure("the splash window did not appear")
+        # Where the main window is there already, the hand-over is the ordinary one: still judged.
+        early = not rig._find_main()
+        another = start_another(rig, [os.path.join(rig.bin, name)])
+        try:
+            if wait_until(lambda: another.poll() is not None, WINDOW_BOUND) is None:
+                raise CellFailure(f"the second start still runs {WINDOW_BOUND} s later "
+                                  f"({'during' if early else 'after'} the splash window)")
+            if another.returncode != 0:
+                failures.append(f"the second start ended with {another.returncode}")
+        finally:
+            end_process(another)
+        judge_readings(readings(rig, past_window(rig, name)), rows_of(logs), failures)
+        if not rig.alive():
+            raise CellFailure("the first program ended")
+
+    return run_cell(Rig(folder, program, modsim, 1, before_program=lay_logs(logs), wait_main=False), body)
+
+
 # About 60 MB: a read that lasts several polling cycles.
 BIG_ROWS = 4_000_000
 BIG_NAME = "Aufzeichnung.csv"  # no TempLog_ name: its rows go by its time, and they are no log rows of the run
@@ -300,5 +326,6 @@ SCENARIOS = {
     "from_command_line": on_recorded(1, from_command_line),
     "join_two": on_recorded(2, join_two),
     "handed_over": on_recorded(1, handed_over),
+    "handed_over_during_splash": on_recorded(1, handed_over_during_splash),
     "open_while_refreshing": open_while_refreshing,
 }
