@@ -14,7 +14,8 @@ constexpr int kShowProgressAfterMs = 500;
 
 }  // namespace
 
-RunLoading::RunLoading(const QStringList& files, int intervalSeconds, QWidget* over, std::function<void(Loaded&)> done)
+RunLoading::RunLoading(const QStringList& files, int intervalSeconds, QWidget* over, std::function<void(Loaded&)> done,
+                       Reader reader)
     : done_(std::move(done)) {
     box_ = new QProgressDialog(QStringLiteral("Verlauf wird gelesen \u2026"), QStringLiteral("Abbrechen"), 0,
                                kProgressSteps, over);
@@ -28,7 +29,7 @@ RunLoading::RunLoading(const QStringList& files, int intervalSeconds, QWidget* o
 
     std::vector<std::filesystem::path> paths;
     for (const QString& file : files) paths.emplace_back(file.toStdU16String());
-    thread_ = std::thread([this, intervalSeconds, paths = std::move(paths)] {
+    thread_ = std::thread([this, intervalSeconds, paths = std::move(paths), reader = std::move(reader)] {
         LogReadOptions options;
         options.cancel = &cancel_;
         options.progress = [this](std::uint64_t done, std::uint64_t total) {
@@ -36,7 +37,7 @@ RunLoading::RunLoading(const QStringList& files, int intervalSeconds, QWidget* o
                 this, [this, done, total] { progress(done, total); }, Qt::QueuedConnection);
         };
         auto loaded = std::make_shared<Loaded>();
-        loaded->result = readLogs(paths, options);
+        loaded->result = reader(paths, options);
         if (loaded->result.status == LogReadStatus::Ok) {
             loaded->chart = std::make_shared<PastRunChart>(std::move(loaded->result.run), intervalSeconds);
         }

@@ -5,9 +5,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "core/monitor/LogReader.h"
 #include "core/monitor/PastRunChart.h"
@@ -31,8 +33,12 @@ public:
         std::shared_ptr<PastRunChart> chart;
     };
 
+    // What reads the files on the thread: readLogs, or for the window's own tests one that takes its time.
+    using Reader = std::function<LogReadResult(const std::vector<std::filesystem::path>&, const LogReadOptions&)>;
+
     // Starts reading `files`; `done` runs on the window thread with what was loaded, also when cancelled.
-    RunLoading(const QStringList& files, int intervalSeconds, QWidget* over, std::function<void(Loaded&)> done);
+    RunLoading(const QStringList& files, int intervalSeconds, QWidget* over, std::function<void(Loaded&)> done,
+               Reader reader = readLogs);
     // Cancels a reading still running and waits for its thread.
     ~RunLoading() override;
 
