@@ -3,6 +3,7 @@
 #include "app/FileHandOver.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -23,7 +24,8 @@ constexpr int kMaxFiles = 1000;
 constexpr int kPeerLimitMs = 10000;
 constexpr int kSenderLimitMs = 5000;
 
-// The files of a whole message; nullopt while it is not complete, an empty list for a bad one.
+// The files of a whole message; nullopt while it is not complete, and with `bad` set for one that is
+// no hand-over.
 std::optional<QStringList> filesOf(const QByteArray& message, bool& bad) {
     bad = false;
     const QByteArray greeting(kGreeting);
@@ -52,9 +54,14 @@ std::optional<QStringList> filesOf(const QByteArray& message, bool& bad) {
 
 }  // namespace
 
-FileReceiver::FileReceiver(const std::string& settingsFile, std::function<void(const QStringList&)> open,
-                           QObject* owner)
-    : QObject(owner), server_(new QLocalServer(this)), open_(std::move(open)) {
+QString handOverStem(const QByteArray& user, const std::string& settingsFile) {
+    const QByteArray key = user + '\n' + QByteArray(settingsFile.data(), static_cast<qsizetype>(settingsFile.size()));
+    return QStringLiteral("vemro-") +
+           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+FileReceiver::FileReceiver(const std::string& settingsFile, std::function<void(const QStringList&)> open)
+    : server_(new QLocalServer(this)), open_(std::move(open)) {
     const QString name = handOverName(settingsFile);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // This program holds the settings file's lock, so a socket left there is one a crashed run of it
@@ -68,8 +75,6 @@ FileReceiver::FileReceiver(const std::string& settingsFile, std::function<void(c
         while (QLocalSocket* peer = server_->nextPendingConnection()) take(peer);
     });
 }
-
-FileReceiver::~FileReceiver() { server_->close(); }
 
 bool FileReceiver::listening() const { return server_->isListening(); }
 

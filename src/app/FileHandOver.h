@@ -17,21 +17,19 @@ namespace vemro {
 // one for each settings file (FileHandOverPosix.cpp, FileHandOverWindows.cpp).
 QString handOverName(const std::string& settingsFile);
 
+// The part of that name both systems share: "vemro-" and a hash of the user `user` and the settings file.
+QString handOverStem(const QByteArray& user, const std::string& settingsFile);
+
 // Whether the place `name` is this user's own, so that the paths sent there reach no one else. On
 // POSIX systems the socket must be this user's; a Windows pipe is taken as it is.
 bool handOverPlaceIsOwn(const QString& name);
 
 // Listens while it lives for the files of later starts on the same settings file and hands each start's
 // files to `open` on the user-interface thread, after the sender has been answered. Only this user may
-// connect; what a peer sends beyond the bounds, or too slowly, is dropped with the connection. It goes
-// with `owner` where one is given.
+// connect; what a peer sends beyond the bounds, or too slowly, is dropped with the connection.
 class FileReceiver : public QObject {
 public:
-    FileReceiver(const std::string& settingsFile, std::function<void(const QStringList&)> open,
-                 QObject* owner = nullptr);
-    ~FileReceiver() override;
-    FileReceiver(const FileReceiver&) = delete;
-    FileReceiver& operator=(const FileReceiver&) = delete;
+    FileReceiver(const std::string& settingsFile, std::function<void(const QStringList&)> open);
 
     bool listening() const;
 

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,11 +12,7 @@
 namespace vemro {
 
 QString handOverName(const std::string& settingsFile) {
-    const QByteArray key = QByteArray::number(static_cast<qulonglong>(::geteuid())) + '\n' +
-                           QByteArray(settingsFile.data(), static_cast<qsizetype>(settingsFile.size()));
-    const QString stem =
-        QStringLiteral("vemro-") +
-        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
+    const QString stem = handOverStem(QByteArray::number(static_cast<qulonglong>(::geteuid())), settingsFile);
     // The runtime folder is this user's alone (0700); the temporary folder is everybody's, so there the
     // socket's owner is checked before anything is sent to it.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

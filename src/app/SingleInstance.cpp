@@ -36,7 +36,7 @@ SettingsClaim claimSettingsFile(const std::string& settingsDir, const QStringLis
 
 std::unique_ptr<FileReceiver> receiveFiles(const std::string& settingsDir,
                                            std::function<void(const QStringList&)> open) {
-    return std::make_unique<FileReceiver>(profilePath(settingsDir, kSettingsBaseName), std::move(open), nullptr);
+    return std::make_unique<FileReceiver>(profilePath(settingsDir, kSettingsBaseName), std::move(open));
 }
 
 }  // namespace vemro

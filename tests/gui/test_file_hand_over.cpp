@@ -69,10 +69,8 @@ private slots:
     // The files arrive whole, as absolute paths, once the sender has heard that they were taken; a
     // settings file of its own has a place of its own.
     void filesArriveWhole() {
-        QObject owner;
         std::vector<QStringList> opened;
-        new FileReceiver(
-            settingsFile(), [&opened](const QStringList& files) { opened.push_back(files); }, &owner);
+        FileReceiver receiver(settingsFile(), [&opened](const QStringList& files) { opened.push_back(files); });
         QVERIFY(handOverName(settingsFile()) != handOverName(dir_.str() + "/andere/Einstellungen.ini"));
         const QString umlaut = QString::fromUtf8("/tmp/Verl\u00e4ufe/TempLog_1.1.2026_0_0_0.csv");
         Sender sender(settingsFile(), {umlaut, "relativ.csv"});
@@ -85,10 +83,8 @@ private slots:
     // A peer that sends something else, a relative path or too much is dropped; one that stays silent does not keep
     // a second start from handing its files over, and none of them opens anything.
     void badPeersAreDropped() {
-        QObject owner;
         std::vector<QStringList> opened;
-        new FileReceiver(
-            settingsFile(), [&opened](const QStringList& files) { opened.push_back(files); }, &owner);
+        FileReceiver receiver(settingsFile(), [&opened](const QStringList& files) { opened.push_back(files); });
         const QString name = handOverName(settingsFile());
 
         QLocalSocket silent;
@@ -120,10 +116,8 @@ private slots:
         const QString name = handOverName(settingsFile());
         QVERIFY(leaveDeadSocket(name));
         {
-            QObject owner;
-            auto* receiver = new FileReceiver(
-                settingsFile(), [](const QStringList&) {}, &owner);
-            QVERIFY(receiver->listening());
+            FileReceiver receiver(settingsFile(), [](const QStringList&) {});
+            QVERIFY(receiver.listening());
         }
         QFile file(name);
         QVERIFY(file.open(QIODevice::WriteOnly));
